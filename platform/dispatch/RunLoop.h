@@ -21,6 +21,8 @@ class RunLoop {
   // Waits for outside events; the desktop swaps in one that also wakes for
   // window input. `wait` returns when an event came, `wake()` was called, or
   // the deadline (on `Clock::current()`) passed; a null deadline waits for ever.
+  // A `wake()` from any thread while the loop is not waiting makes the next
+  // `wait` return at once, so no wake is lost.
   class EventSource {
    public:
     virtual ~EventSource() = default;
@@ -28,7 +30,8 @@ class RunLoop {
     virtual void wake() = 0;
   };
 
-  // The loop of the process's main thread: the thread that first calls this.
+  // The loop of the process's main thread (the thread `main()` runs on), from
+  // whichever thread asks first.
   static RunLoop& main();
   bool isCurrentThread() const;
 
@@ -55,6 +58,20 @@ class RunLoop {
   // Runs turns, waiting as needed, until `done()` is true or `timeout` of real
   // time passed. Returns `done()`.
   bool runUntil(const std::function<bool()>& done, Duration timeout);
+
+ private:
+  class Impl;
+  // The main queue's delayed blocks are timers nobody can cancel.
+  friend class MainQueue;
+
+  RunLoop();
+  ~RunLoop();
+  RunLoop(const RunLoop&) = delete;
+  RunLoop& operator=(const RunLoop&) = delete;
+
+  void scheduleUncancellable(TimePoint due, Block block);
+
+  std::unique_ptr<Impl> impl_;
 };
 
 // A scheduled block; destroying it cancels what has not run.
