@@ -1,0 +1,104 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/ui/View.h"
+
+namespace ui {
+
+enum class ControlEvent {
+  touchDown,
+  touchUpInside,
+  touchUpOutside,
+  touchCancel,
+  valueChanged,
+  editingChanged
+};
+enum class ControlState { normal, highlighted, disabled, selected };
+enum class ContentHorizontalAlignment { center, left, right, fill };
+enum class ContentVerticalAlignment { center, top, bottom, fill };
+
+// A view that tracks a press and sends target-action messages. Targets are
+// held weakly: an action whose target was freed is skipped.
+class Control : public View {
+ public:
+  using View::View;
+
+  void addTarget(std::weak_ptr<void> target, std::function<void()> action, ControlEvent event);
+  // `(target->*method)()` for `event` while `target` lives.
+  template <typename T>
+  void addTarget(const std::shared_ptr<T>& target, void (T::*method)(), ControlEvent event) {
+    std::weak_ptr<T> weak = target;
+    addTarget(
+        std::weak_ptr<void>(target),
+        [weak, method] {
+          if (auto strong = weak.lock())
+            ((*strong).*method)();
+        },
+        event);
+  }
+  // `(target->*method)(sender)` for `event` while `target` lives.
+  template <typename T, typename Sender>
+  void addTarget(const std::shared_ptr<T>& target,
+                 void (T::*method)(const std::shared_ptr<Sender>&), ControlEvent event) {
+    std::weak_ptr<T> weak = target;
+    std::weak_ptr<View> self = weak_from_this();
+    addTarget(
+        std::weak_ptr<void>(target),
+        [weak, self, method] {
+          auto strong = weak.lock();
+          auto sender = std::dynamic_pointer_cast<Sender>(self.lock());
+          if (strong && sender)
+            ((*strong).*method)(sender);
+        },
+        event);
+  }
+  void removeAllTargets() { targets_.clear(); }
+
+  // Fires every live target registered for `event`, in the order added. The
+  // control stays alive until they return, whatever they release.
+  void sendActions(ControlEvent event);
+
+  bool isEnabled() const { return enabled_; }
+  void setEnabled(bool enabled);
+  bool isHighlighted() const { return highlighted_; }
+  void setHighlighted(bool highlighted);
+  bool isSelected() const { return selected_; }
+  void setSelected(bool selected);
+  // The state drawn: disabled, then highlighted, then selected, else normal.
+  ControlState state() const;
+
+  ContentHorizontalAlignment contentHorizontalAlignment() const { return horizontalAlignment_; }
+  void setContentHorizontalAlignment(ContentHorizontalAlignment alignment);
+  ContentVerticalAlignment contentVerticalAlignment() const { return verticalAlignment_; }
+  void setContentVerticalAlignment(ContentVerticalAlignment alignment);
+
+  std::shared_ptr<View> hitTest(Point pointInSelf) override;
+  void touchesBegan(const Touch& touch) override;
+  void touchesMoved(const Touch& touch) override;
+  void touchesEnded(const Touch& touch) override;
+  void touchesCancelled(const Touch& touch) override;
+
+ protected:
+  virtual void stateDidChange() { setNeedsDisplay(); }
+
+ private:
+  bool isInside(const Touch& touch) const;
+
+  struct Target {
+    std::weak_ptr<void> target;
+    std::function<void()> action;
+    ControlEvent event;
+  };
+  std::vector<Target> targets_;
+  bool enabled_ = true;
+  bool highlighted_ = false;
+  bool selected_ = false;
+  bool tracking_ = false;
+  ContentHorizontalAlignment horizontalAlignment_ = ContentHorizontalAlignment::center;
+  ContentVerticalAlignment verticalAlignment_ = ContentVerticalAlignment::center;
+};
+
+}  // namespace ui

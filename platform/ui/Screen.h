@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/ui/Geometry.h"
+
+namespace ui {
+
+// The display the app shows on: its size in points (the setting `screen`,
+// "390x844") and pixels per point (the setting `scale`).
+class Screen {
+ public:
+  static const Screen& main();
+
+  Screen(Size size, double scale);
+
+  Rect bounds() const { return {0, 0, size_.width, size_.height}; }
+  double scale() const { return scale_; }
+
+  // "390x844" as a size; none for any other text or a size that is not positive.
+  static std::optional<Size> parseSize(const std::string& text);
+
+ private:
+  Size size_;
+  double scale_;
+};
+
+}  // namespace ui

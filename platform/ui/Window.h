@@ -1,0 +1,73 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/ui/Touch.h"
+#include "platform/ui/View.h"
+
+namespace ui {
+
+class ViewController;
+
+enum class UserInterfaceStyle { unspecified, light, dark };
+enum class Key { backspace, left, right, home, end, returnKey };
+
+// The root of a view tree shown on screen. It holds the root view controller
+// and the first responder, and takes the user's input: the desktop (and tests)
+// feed touches, text, keys and scrolls through the `send` entry points.
+class Window : public View {
+ public:
+  Window();
+  explicit Window(Rect frame);
+  ~Window() override;
+
+  std::shared_ptr<ViewController> rootViewController() const { return rootViewController_; }
+  // Shows `controller`'s view filling the window (loading it now).
+  void setRootViewController(std::shared_ptr<ViewController> controller);
+  void makeKeyAndVisible();
+  bool isKeyWindow() const;
+  // The window made key last; none before any.
+  static std::shared_ptr<Window> keyWindow();
+
+  UserInterfaceStyle overrideUserInterfaceStyle() const { return interfaceStyle_; }
+  void setOverrideUserInterfaceStyle(UserInterfaceStyle style) { interfaceStyle_ = style; }
+
+  // The view taking text input now; none when nothing is focused.
+  std::shared_ptr<View> firstResponder() const;
+  // Called by a view taking focus, after the previous one resigned; null clears.
+  void setFirstResponder(const std::shared_ptr<View>& view);
+
+  // The desktop redraws while this is set, and while animations run.
+  bool needsDisplay() const { return needsDisplay_; }
+  void markNeedsDisplay() { needsDisplay_ = true; }
+  void clearNeedsDisplay() { needsDisplay_ = false; }
+  bool isAnimating() const;
+
+  // A pointer event at a point in window coordinates. `began` hit-tests and
+  // the view touched keeps the touch until it ends.
+  void sendTouch(TouchPhase phase, Point locationInWindow);
+  // Typed text and editing keys, for the first responder.
+  void sendText(const std::string& utf8);
+  void sendKey(Key key);
+  // A wheel turn of `dy` points (positive scrolls the content up) over the
+  // scroll view under `locationInWindow`.
+  void sendScroll(double dy, Point locationInWindow);
+
+  // A tap: `began` then `ended` at one point.
+  void tap(Point locationInWindow);
+
+ private:
+  void deliverTouch(TouchPhase phase, Point location);
+
+  std::shared_ptr<ViewController> rootViewController_;
+  UserInterfaceStyle interfaceStyle_ = UserInterfaceStyle::unspecified;
+  std::weak_ptr<View> firstResponder_;
+  bool needsDisplay_ = true;
+  bool visible_ = false;
+
+  struct TrackedTouch;
+  std::unique_ptr<TrackedTouch> tracked_;
+};
+
+}  // namespace ui

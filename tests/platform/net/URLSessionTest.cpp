@@ -1,0 +1,275 @@
+#include "platform/net/URLSession.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/AppContainer.h"
+#include "platform/net/URLError.h"
+#include "tests/support/LookupServer.h"
+
+namespace {
+
+using testsupport::LookupServer;
+using Answer = LookupServer::Answer;
+using Clock = std::chrono::steady_clock;
+
+struct DataResult {
+  std::optional<foundation::Bytes> data;
+  std::optional<net::HTTPURLResponse> response;
+  std::optional<foundation::Error> error;
+  std::string queueLabel;
+  bool onMainThread = true;
+  double seconds = 0;
+};
+
+net::URLRequest request(const std::string& address, double timeout = 10,
+                        const char* method = "GET") {
+  net::URLRequest request(*foundation::URL::fromString(address),
+                          net::CachePolicy::useProtocolCachePolicy, timeout);
+  request.setHTTPMethod(method);
+  return request;
+}
+
+// Runs one data task to its end, driving the main queue meanwhile.
+DataResult fetch(net::URLRequest request) {
+  std::optional<DataResult> result;
+  auto started = Clock::now();
+  net::URLSession::shared()
+      .dataTask(std::move(request),
+                [&result, started](auto data, auto response, auto error) {
+                  DataResult r{std::move(data),
+                               std::move(response),
+                               std::move(error),
+                               dispatch::Queue::currentLabel(),
+                               dispatch::RunLoop::main().isCurrentThread(),
+                               std::chrono::duration<double>(Clock::now() - started).count()};
+                  dispatch::Queue::main().async([&result, r] { result = r; });
+                })
+      ->resume();
+  EXPECT_TRUE(dispatch::RunLoop::main().runUntil([&] { return result.has_value(); },
+                                                 dispatch::seconds(30)));
+  return result.value_or(DataResult{});
+}
+
+std::string text(const foundation::Bytes& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+class URLSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dispatch::RunLoop::main(); }
+  LookupServer server;
+};
+
+TEST_F(URLSessionTest, HeadFollowsRedirectsAndStaysHead) {
+  DataResult result = fetch(request(server.url("/s/3"), 60, "HEAD"));
+
+  ASSERT_FALSE(result.error) << result.error->description();
+  ASSERT_TRUE(result.response);
+  EXPECT_EQ(result.response->url().absoluteString(), server.url(LookupServer::videoPath));
+  EXPECT_EQ(result.response->statusCode(), 200);
+  EXPECT_EQ(result.queueLabel, "net.URLSession.callbacks");
+  EXPECT_FALSE(result.onMainThread);
+  std::vector<std::pair<std::string, std::string>> seen;
+  for (const auto& r : server.requests())
+    seen.emplace_back(r.method, r.path);
+  EXPECT_THAT(seen, ::testing::ElementsAre(
+                        ::testing::Pair("HEAD", "/s/3"), ::testing::Pair("HEAD", "/s/2"),
+                        ::testing::Pair("HEAD", "/s/1"), ::testing::Pair("HEAD", "/video/123")));
+}
+
+TEST_F(URLSessionTest, AtMostTwentyRedirects) {
+  DataResult twenty = fetch(request(server.url("/s/20")));
+  ASSERT_FALSE(twenty.error);
+  EXPECT_EQ(text(*twenty.data), "<html>video 123</html>");
+
+  DataResult tooMany = fetch(request(server.url("/s/21")));
+  ASSERT_TRUE(tooMany.error);
+  EXPECT_EQ(tooMany.error->domain, "NSURLErrorDomain");
+  EXPECT_EQ(tooMany.error->code, -1007);
+  EXPECT_EQ(tooMany.error->localizedDescription, "too many HTTP redirects");
+  EXPECT_FALSE(tooMany.response);
+  EXPECT_FALSE(tooMany.data);
+}
+
+TEST_F(URLSessionTest, SendsTheHeaderTableAsWrittenAndNothingElse) {
+  auto lookup = request(server.url("/index?url=https://v.test/a?b=1&c=%2F"));
+  lookup.setAllHTTPHeaderFields({{"x-rapidapi-host", "api.test"}, {"X-RapidAPI-Key", "k1"}});
+  server.setRoute("/index", Answer::json(403, R"({"message":"forbidden"})"));
+
+  DataResult result = fetch(lookup);
+
+  // An error status is an answer, not a transport failure.
+  ASSERT_FALSE(result.error);
+  EXPECT_EQ(result.response->statusCode(), 403);
+  EXPECT_EQ(result.response->valueForHeaderField("content-type"), "application/json");
+  EXPECT_EQ(text(*result.data), R"({"message":"forbidden"})");
+  auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].query, "url=https://v.test/a?b=1&c=%2F");
+  EXPECT_THAT(requests[0].headers,
+              ::testing::ElementsAre(::testing::Pair("Host", ::testing::_),
+                                     ::testing::Pair("x-rapidapi-host", "api.test"),
+                                     ::testing::Pair("X-RapidAPI-Key", "k1")));
+}
+
+TEST_F(URLSessionTest, TimeOutIsTheLongestWaitForData) {
+  struct Case {
+    const char* name;
+    Answer answer;
+  };
+  Answer stallBefore;
+  stallBefore.ending = Answer::Ending::stallBeforeHeaders;
+  Answer stallAfter = Answer::text(200, "never sent");
+  stallAfter.ending = Answer::Ending::stallAfterHeaders;
+  Answer stallMidway = Answer::text(200, "0123456789");
+  stallMidway.chunkSize = 5;
+  stallMidway.chunkInterval = 30;
+  for (const auto& c : {Case{"before headers", stallBefore}, Case{"after headers", stallAfter},
+                        Case{"mid body", stallMidway}}) {
+    server.setRoute("/stall", c.answer);
+    DataResult result = fetch(request(server.url("/stall"), 0.5));
+    ASSERT_TRUE(result.error) << c.name;
+    EXPECT_EQ(result.error->code, -1001) << c.name;
+    EXPECT_EQ(result.error->localizedDescription, "The request timed out.");
+    EXPECT_EQ(result.error->userInfo.at("NSErrorFailingURLStringKey"),
+              foundation::Value(server.url("/stall")));
+    EXPECT_GE(result.seconds, 0.45) << c.name;
+    EXPECT_LT(result.seconds, 3.0) << c.name;
+  }
+
+  Answer steady = Answer::text(200, "0123456789");
+  steady.chunkSize = 1;
+  steady.chunkInterval = 0.2;
+  server.setRoute("/steady", steady);
+  DataResult result = fetch(request(server.url("/steady"), 0.5));
+  ASSERT_FALSE(result.error) << result.error->description();
+  EXPECT_EQ(text(*result.data), "0123456789");
+  EXPECT_GE(result.seconds, 1.7);
+}
+
+int closedLoopbackPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+TEST_F(URLSessionTest, TransportFailuresCarryThePlatformsCodes) {
+  Answer dropBefore;
+  dropBefore.ending = Answer::Ending::dropBeforeHeaders;
+  server.setRoute("/drop-before", dropBefore);
+  Answer dropMid = Answer::file(1 << 20);
+  dropMid.ending = Answer::Ending::dropMidBody;
+  server.setRoute("/drop-mid", dropMid);
+  server.setRoute("/huge", Answer::file(net::URLSession::maximumDataLength + 1));
+  server.setRoute("/limit", Answer::file(net::URLSession::maximumDataLength));
+
+  struct Case {
+    std::string address;
+    int code;
+  };
+  const Case cases[] = {
+      {server.url("/drop-before"), net::URLError::networkConnectionLost},
+      {server.url("/drop-mid"), net::URLError::networkConnectionLost},
+      {server.url("/huge"), net::URLError::dataLengthExceedsMaximum},
+      {"https://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/",
+       net::URLError::cannotConnectToHost},
+      {"ftp://127.0.0.1/file", net::URLError::unsupportedURL},
+      {"/relative/path", net::URLError::unsupportedURL},
+  };
+  for (const auto& c : cases) {
+    DataResult result = fetch(request(c.address));
+    ASSERT_TRUE(result.error) << c.address;
+    EXPECT_EQ(result.error->code, c.code) << c.address;
+    EXPECT_EQ(result.error->domain, "NSURLErrorDomain");
+    EXPECT_FALSE(result.error->localizedDescription.empty());
+    EXPECT_FALSE(result.data);
+  }
+
+  DataResult atLimit = fetch(request(server.url("/limit")));
+  ASSERT_FALSE(atLimit.error);
+  EXPECT_EQ(static_cast<std::int64_t>(atLimit.data->size()), net::URLSession::maximumDataLength);
+}
+
+TEST(URLSessionTrustTest, UntrustedCertificateFails) {
+  dispatch::RunLoop::main();
+  LookupServer untrusted(LookupServer::Trust::notInstalled);
+  DataResult result = fetch(request(untrusted.url("/video/123")));
+  ASSERT_TRUE(result.error);
+  EXPECT_EQ(result.error->code, net::URLError::serverCertificateUntrusted);
+  EXPECT_THAT(result.error->localizedDescription, ::testing::HasSubstr("127.0.0.1"));
+  EXPECT_TRUE(untrusted.requests().empty());
+}
+
+TEST_F(URLSessionTest, CancelEndsATaskOnce) {
+  Answer stall;
+  stall.ending = Answer::Ending::stallBeforeHeaders;
+  server.setRoute("/stall", stall);
+  int calls = 0;
+  std::optional<foundation::Error> error;
+  auto task =
+      net::URLSession::shared().dataTask(request(server.url("/stall")), [&](auto, auto, auto e) {
+        dispatch::Queue::main().async([&, e] {
+          ++calls;
+          error = e;
+        });
+      });
+  task->resume();
+  ASSERT_TRUE(dispatch::RunLoop::main().runUntil([&] { return !server.requests().empty(); },
+                                                 dispatch::seconds(10)));
+  task->cancel();
+  task->cancel();
+  ASSERT_TRUE(dispatch::RunLoop::main().runUntil([&] { return calls > 0; }, dispatch::seconds(5)));
+  dispatch::RunLoop::main().runUntil([] { return false; }, dispatch::seconds(0.2));
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(error->code, net::URLError::cancelled);
+}
+
+TEST_F(URLSessionTest, DownloadTaskStreamsToATemporaryFile) {
+  constexpr std::uint64_t size = 3 * 1024 * 1024 + 7;
+  server.setRoute("/clip.mp4", Answer::file(size));
+  std::vector<std::int64_t> received;
+  std::optional<std::filesystem::path> file;
+  bool fileWasWhole = false;
+  bool done = false;
+  net::URLSession::shared()
+      .downloadTask(
+          request(server.url("/clip.mp4")),
+          [&](std::int64_t got, std::int64_t expected) {
+            EXPECT_EQ(expected, static_cast<std::int64_t>(size));
+            received.push_back(got);
+          },
+          [&](auto temporaryFile, auto response, auto error) {
+            EXPECT_FALSE(error);
+            EXPECT_EQ(response->expectedContentLength(), static_cast<std::int64_t>(size));
+            file = temporaryFile;
+            fileWasWhole = temporaryFile && std::filesystem::file_size(*temporaryFile) == size;
+            // A later block of the serial queue runs once this completion returned.
+            net::URLSession::shared().callbackQueue().async(
+                [&] { dispatch::Queue::main().async([&] { done = true; }); });
+          })
+      ->resume();
+  ASSERT_TRUE(dispatch::RunLoop::main().runUntil([&] { return done; }, dispatch::seconds(30)));
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(fileWasWhole);
+  EXPECT_EQ(file->parent_path(), foundation::AppContainer::caches());
+  // The session clears what the completion left behind.
+  EXPECT_FALSE(std::filesystem::exists(*file));
+  ASSERT_FALSE(received.empty());
+  EXPECT_TRUE(std::is_sorted(received.begin(), received.end()));
+  EXPECT_EQ(received.back(), static_cast<std::int64_t>(size));
+}
+
+}  // namespace
