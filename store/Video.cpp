@@ -1,0 +1,7 @@
+#include "store/Video.h"
+
+namespace store {
+
+Video::Video() : repostDate(foundation::Date::now()) {}
+
+}  // namespace store
