@@ -13,6 +13,11 @@ class Image {
  public:
   // A fully transparent image; width and height must not be negative.
   Image(int width, int height);
+  Image(const Image&) = default;
+  Image& operator=(const Image&) = default;
+  // A moved-from image is 0x0, so its size never promises pixels it lost.
+  Image(Image&& other) noexcept;
+  Image& operator=(Image&& other) noexcept;
 
   int width() const { return width_; }
   int height() const { return height_; }

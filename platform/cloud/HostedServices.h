@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+namespace cloud {
+
+// The hosted-services bootstrap: reads the project's identifiers from the
+// resource `HostedServices.json` and the remote-configuration settings, once,
+// at launch. Every client of the hosted services needs it done first.
+class HostedServices {
+ public:
+  static constexpr double defaultMinimumFetchInterval = 43200;
+
+  struct Options {
+    std::string projectID;
+    std::string appID;
+    // The remote configuration endpoint; empty when none is configured.
+    std::string remoteConfigURL;
+    // Seconds a successful fetch is reused before the endpoint is asked again.
+    double remoteConfigMinimumFetchInterval = defaultMinimumFetchInterval;
+  };
+
+  // Call once, before any client is used; a second call is a programming error.
+  static void configure();
+  static bool isConfigured();
+  // The options read by `configure()`; calling it before is a programming error.
+  static const Options& options();
+};
+
+}  // namespace cloud

@@ -1,0 +1,18 @@
+#include "retrieval/videoThumbnail.h"
+
+#include "platform/foundation/Console.h"
+#include "platform/media/AssetImageGenerator.h"
+
+namespace retrieval {
+
+std::optional<media::Image> videoThumbnail(const foundation::URL& url) {
+  media::AssetImageGenerator generator(url.filePath());
+  auto image = generator.copyImage(media::MediaTime{1, 60});
+  if (!image) {
+    foundation::Console::log(image.error().description());
+    return std::nullopt;
+  }
+  return std::move(image).value();
+}
+
+}  // namespace retrieval

@@ -1,0 +1,110 @@
+#include "retrieval/RemoteConfigOperations.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/cloud/HostedServices.h"
+#include "platform/foundation/Console.h"
+#include "platform/foundation/Settings.h"
+#include "retrieval/isShareActive.h"
+#include "tests/support/LookupServer.h"
+
+namespace {
+
+using testsupport::LookupServer;
+
+// A loopback port nobody listens on.
+std::string closedEndpoint() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), length);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/config";
+}
+
+// The launch's steps 2 and 3: the bootstrap, then the share flag.
+void launch(const std::string& endpoint) {
+  setenv("RECLIP_REMOTE_CONFIG_URL", endpoint.c_str(), 1);
+  foundation::Settings::reload();
+  cloud::HostedServices::configure();
+  std::make_shared<retrieval::RemoteConfigOperations>()->setupRemoteConfig();
+}
+
+bool eventually(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+TEST(RemoteConfigOperationsTest, FirstLaunchWithoutNetworkLogsTheErrorAndKeepsTheFlagFalse) {
+  foundation::Console::Recorder console;
+  launch(closedEndpoint());
+  EXPECT_FALSE(retrieval::isShareActive);
+
+  ASSERT_TRUE(eventually([&console] { return !console.lines().empty(); }));
+  EXPECT_EQ(console.lines(), std::vector<std::string>{
+                                 "Remote config fetch failed: Could not connect to the server."});
+  EXPECT_FALSE(retrieval::isShareActive);
+}
+
+TEST(RemoteConfigOperationsTest, LaunchReadsAtOnceAndTheActivatedTrueArrivesLater) {
+  // The answer is held back, so a launch that waited for it would take this long.
+  constexpr double answerDelay = 2;
+  LookupServer server;
+  auto answer = LookupServer::Answer::json(200, R"({"isShareActive": true})");
+  answer.delay = answerDelay;
+  server.setRoute("/config", answer);
+  EXPECT_TRUE(retrieval::isShareActive) << "the value before the launch writes it";
+
+  const auto started = std::chrono::steady_clock::now();
+  launch(server.url("/config"));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::duration<double>(answerDelay));
+  EXPECT_FALSE(retrieval::isShareActive) << "the default, not the answer";
+
+  EXPECT_TRUE(eventually([] { return retrieval::isShareActive.load(); }));
+  EXPECT_EQ(server.requests().size(), 1u);
+}
+
+bool earlierLaunchActivatesTrue() {
+  LookupServer server;
+  server.setRoute("/config", LookupServer::Answer::json(200, R"({"isShareActive": "true"})"));
+  launch(server.url("/config"));
+  return eventually([] { return retrieval::isShareActive.load(); });
+}
+
+TEST(RemoteConfigOperationsTest, ActivatedValueIsThereAtTheNextLaunchBeforeAnyFetch) {
+  // The earlier launch runs in a child process with the same container.
+  const pid_t child = fork();
+  if (child == 0)
+    _exit(earlierLaunchActivatesTrue() ? 0 : 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  foundation::Console::Recorder console;
+  launch(closedEndpoint());
+  EXPECT_TRUE(retrieval::isShareActive);
+  ASSERT_TRUE(eventually([&console] { return !console.lines().empty(); }));
+  EXPECT_TRUE(retrieval::isShareActive) << "a failed fetch leaves the launch value";
+}
+
+}  // namespace
