@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+
+namespace render {
+
+// Pixels the caller owns (an SDL streaming texture, an image): ARGB32
+// premultiplied in native byte order, Cairo's format, `stride` bytes a row.
+struct PixelBuffer {
+  std::uint8_t* data = nullptr;
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+};
+
+}  // namespace render
