@@ -195,10 +195,11 @@ void MediaManager::downloadResponseHandler(const DownloadCompletion& completion,
     postFailed();
     return;
   }
-  // Streamed and renamed into place: the copy is there whole or not at all.
-  // A failed copy is found out by the cover step, which cannot open it.
-  foundation::FileManager::copyAtomically(response.fileURL->filePath(),
-                                          *documents / storedFileName);
+  // Whole or not at all, and never through memory: nothing writes either
+  // file again, so a link on the same disk serves as the copy. A failed copy
+  // is found out by the cover step, which cannot open it.
+  foundation::FileManager::linkOrCopyAtomically(response.fileURL->filePath(),
+                                                *documents / storedFileName);
   completion(storedFileName);
 }
 

@@ -192,6 +192,31 @@ Status FileManager::copyAtomically(const std::filesystem::path& from,
   return file.commit();
 }
 
+Status FileManager::linkOrCopyAtomically(const std::filesystem::path& from,
+                                         const std::filesystem::path& to) {
+  {
+    FileDescriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!source.valid())
+      return posixError(errno, from);
+    // The link shares the data, so it must be on disk before the name is.
+    if (::fsync(source.get()) != 0)
+      return posixError(errno, from);
+  }
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    const auto folder = to.has_parent_path() ? to.parent_path() : std::filesystem::path(".");
+    if (int error = syncFolder(folder))
+      return posixError(error, to);
+    return {};
+  }
+  const int error = errno;
+  if (error != EXDEV && error != EPERM && error != EMLINK && error != ENOTSUP)
+    return posixError(error, to);
+  std::error_code ignored;
+  if (std::filesystem::exists(std::filesystem::symlink_status(to, ignored)))
+    return posixError(EEXIST, to);
+  return copyAtomically(from, to);
+}
+
 std::filesystem::path FileManager::freeFileName(const std::filesystem::path& directory,
                                                 const std::string& name) {
   const std::filesystem::path plain(name);

@@ -42,6 +42,23 @@ TEST(FileManagerTest, WritesReadsAndCopiesWholeFiles) {
   EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"a.mp4", "b.mp4", "empty"}));
 }
 
+TEST(FileManagerTest, LinkOrCopyGivesANewNameTheBytesAndNeverReplaces) {
+  const std::filesystem::path folder = *AppContainer::documents();
+  ASSERT_TRUE(FileManager::writeAtomically(bytesOf("video"), folder / "client.mp4"));
+  ASSERT_TRUE(FileManager::linkOrCopyAtomically(folder / "client.mp4", folder / "own.mp4"));
+  EXPECT_EQ(*FileManager::contentsOf(folder / "own.mp4"), bytesOf("video"));
+  // Either name outlives the other.
+  std::filesystem::remove(folder / "client.mp4");
+  EXPECT_EQ(*FileManager::contentsOf(folder / "own.mp4"), bytesOf("video"));
+
+  ASSERT_TRUE(FileManager::writeAtomically(bytesOf("other"), folder / "taken.mp4"));
+  Status taken = FileManager::linkOrCopyAtomically(folder / "own.mp4", folder / "taken.mp4");
+  EXPECT_FALSE(taken);
+  EXPECT_EQ(*FileManager::contentsOf(folder / "taken.mp4"), bytesOf("other"));
+  EXPECT_FALSE(FileManager::linkOrCopyAtomically(folder / "missing.mp4", folder / "new.mp4"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "new.mp4"));
+}
+
 TEST(FileManagerTest, FailuresAreReadableAndLeaveTheDestinationAsItWas) {
   const std::filesystem::path folder = *AppContainer::documents();
   ASSERT_TRUE(FileManager::writeAtomically(bytesOf("keep me"), folder / "dest.mp4"));
