@@ -70,14 +70,22 @@ int syncFolder(const std::filesystem::path& folder) {
   return ::fsync(fd.get()) == 0 ? 0 : errno;
 }
 
+// A hidden name beside `destination` no other writer can pick.
+std::filesystem::path temporaryPathFor(const std::filesystem::path& destination) {
+  std::string name = ".";
+  name += destination.filename().string();
+  name += ".tmp-";
+  name += UUID().uuidString();
+  return destination.parent_path() / name;
+}
+
 // A new file beside `destination` that only this process knows of, written and
 // then renamed over the destination, or removed when anything goes wrong.
 class TemporaryFile {
  public:
   explicit TemporaryFile(const std::filesystem::path& destination)
       : destination_(destination),
-        path_(destination.parent_path() /
-              ("." + destination.filename().string() + ".tmp-" + UUID().uuidString())),
+        path_(temporaryPathFor(destination)),
         fd_(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)) {
     if (!fd_.valid())
       openError_ = errno;
