@@ -20,6 +20,7 @@
 #include "platform/foundation/URL.h"
 #include "platform/media/ImageCodec.h"
 #include "retrieval/documentsFileURL.h"
+#include "tests/support/ClosedPort.h"
 #include "tests/support/LookupServer.h"
 
 namespace retrieval {
@@ -417,7 +418,7 @@ TEST_F(MediaManagerTest, DownloadWithoutAFileFails) {
 
 TEST_F(MediaManagerTest, FailedHeadGoesOnWithAnEmptyAddress) {
   serveVideo(fixture("testsrc2-320x240-30fps-2s.mp4"), Answer::json(200, statistics("")));
-  repost("https://127.0.0.1:1/s/1");  // nothing listens there
+  repost("https://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()) + "/s/1");
   auto index = requestsTo("/index");
   ASSERT_EQ(index.size(), 1u);
   EXPECT_EQ(index[0].query, "url=");

@@ -1,9 +1,6 @@
 #include "retrieval/RemoteConfigOperations.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,23 +15,15 @@
 #include "platform/foundation/Console.h"
 #include "platform/foundation/Settings.h"
 #include "retrieval/isShareActive.h"
+#include "tests/support/ClosedPort.h"
 #include "tests/support/LookupServer.h"
 
 namespace {
 
 using testsupport::LookupServer;
 
-// A loopback port nobody listens on.
 std::string closedEndpoint() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/config";
+  return "https://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()) + "/config";
 }
 
 // The launch's steps 2 and 3: the bootstrap, then the share flag.

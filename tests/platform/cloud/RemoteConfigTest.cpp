@@ -1,9 +1,6 @@
 #include "platform/cloud/RemoteConfig.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +21,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Settings.h"
 #include "platform/net/URLError.h"
+#include "tests/support/ClosedPort.h"
 #include "tests/support/LookupServer.h"
 
 namespace {
@@ -37,21 +35,8 @@ using testsupport::LookupServer;
 constexpr auto kWait = std::chrono::seconds(20);
 const std::string kCallbackQueue = "net.URLSession.callbacks";
 
-// A loopback port nobody listens on.
-int closedLoopbackPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
 std::string closedEndpoint() {
-  return "https://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/config";
+  return "https://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()) + "/config";
 }
 
 // The launch's bootstrap, pointed at `endpoint`.

@@ -2,15 +2,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/AppContainer.h"
 #include "platform/net/URLError.h"
+#include "tests/support/ClosedPort.h"
 #include "tests/support/LookupServer.h"
 
 namespace {
@@ -154,18 +152,6 @@ TEST_F(URLSessionTest, TimeOutIsTheLongestWaitForData) {
   EXPECT_GE(result.seconds, 1.7);
 }
 
-int closedLoopbackPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
 TEST_F(URLSessionTest, TransportFailuresCarryThePlatformsCodes) {
   Answer dropBefore;
   dropBefore.ending = Answer::Ending::dropBeforeHeaders;
@@ -184,7 +170,7 @@ TEST_F(URLSessionTest, TransportFailuresCarryThePlatformsCodes) {
       {server.url("/drop-before"), net::URLError::networkConnectionLost},
       {server.url("/drop-mid"), net::URLError::networkConnectionLost},
       {server.url("/huge"), net::URLError::dataLengthExceedsMaximum},
-      {"https://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/",
+      {"https://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort()) + "/",
        net::URLError::cannotConnectToHost},
       {"ftp://127.0.0.1/file", net::URLError::unsupportedURL},
       {"/relative/path", net::URLError::unsupportedURL},
