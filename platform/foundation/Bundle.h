@@ -18,8 +18,7 @@ class Bundle {
 
   const std::filesystem::path& resourcePath() const { return resourcePath_; }
   // `resources/<name>.<type>` when it exists.
-  std::optional<std::filesystem::path> path(const std::string& name,
-                                            const std::string& type) const;
+  std::optional<std::filesystem::path> path(const std::string& name, const std::string& type) const;
 
   // The text for `key` in `<lang>.lproj/Localizable.strings`, the language
   // taken from $LANG (default "en"); the key itself when there is none.

@@ -26,8 +26,7 @@ class NotificationCenter {
   static NotificationCenter& defaultCenter();
 
   // Calls `handler` for each post of `name` while `observer` lives.
-  void addObserver(const std::shared_ptr<const void>& observer, std::string name,
-                   Handler handler);
+  void addObserver(const std::shared_ptr<const void>& observer, std::string name, Handler handler);
 
   // Calls `(observer->*method)(notification)` for each post of `name` while
   // `observer` lives: the registration by selector.
@@ -37,7 +36,8 @@ class NotificationCenter {
     std::weak_ptr<T> weak = observer;
     addObserver(std::static_pointer_cast<const void>(observer), std::move(name),
                 [weak, method](const Notification& notification) {
-                  if (auto strong = weak.lock()) ((*strong).*method)(notification);
+                  if (auto strong = weak.lock())
+                    ((*strong).*method)(notification);
                 });
   }
 

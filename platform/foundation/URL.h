@@ -19,8 +19,8 @@ class URL {
   const std::string& absoluteString() const { return text_; }
   std::string scheme() const;  // lower-cased; empty for a relative reference
   std::string host() const;
-  std::string path() const;   // still percent-encoded
-  std::string query() const;  // without "?"; empty when there is none
+  std::string path() const;               // still percent-encoded
+  std::string query() const;              // without "?"; empty when there is none
   std::string lastPathComponent() const;  // percent-decoded
   bool isFileURL() const { return scheme() == "file"; }
   // The local path of a file URL, percent-decoded.

@@ -39,7 +39,8 @@ class Value {
   // An optional is looked through: absent is `none`.
   template <typename T>
   Value(const std::optional<T>& v) {
-    if (v) *this = Value(*v);
+    if (v)
+      *this = Value(*v);
   }
 
   Kind kind() const { return static_cast<Kind>(storage_.index()); }

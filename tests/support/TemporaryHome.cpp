@@ -9,7 +9,8 @@ namespace testsupport {
 
 TemporaryHome::TemporaryHome() {
   std::string pattern = (std::filesystem::temp_directory_path() / "reclip-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::system_error(errno, std::generic_category(), "mkdtemp");
+  if (!mkdtemp(pattern.data()))
+    throw std::system_error(errno, std::generic_category(), "mkdtemp");
   path_ = pattern;
   setenv("RECLIP_HOME", path_.c_str(), 1);
 }
