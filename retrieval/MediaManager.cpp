@@ -59,15 +59,7 @@ std::optional<std::vector<std::string>> textList(const foundation::Value& value)
 
 // A count is a whole number in the signed 64-bit range; anything else is 0.
 std::int64_t countValue(const foundation::Value& value) {
-  if (auto integer = value.integer())
-    return *integer;
-  if (auto real = value.real()) {
-    constexpr double limit = 9223372036854775808.0;  // 2^63
-    if (std::trunc(*real) == *real && *real >= -limit && *real < limit) {
-      return static_cast<std::int64_t>(*real);
-    }
-  }
-  return 0;
+  return value.wholeNumber().value_or(0);
 }
 
 foundation::Bytes coverData(const std::optional<media::Image>& cover) {

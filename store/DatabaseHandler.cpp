@@ -1,6 +1,5 @@
 #include "store/DatabaseHandler.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <unordered_map>
@@ -31,15 +30,7 @@ std::unique_ptr<coredata::PersistentContainer> makeContainer() {
 
 // A number that is exactly an integer, else 0.
 std::int64_t countValue(const Value& value) {
-  if (const auto integer = value.integer())
-    return *integer;
-  if (const auto real = value.real()) {
-    // The bounds are -2^63 and 2^63, both exact as doubles.
-    if (std::trunc(*real) == *real && *real >= -9223372036854775808.0 &&
-        *real < 9223372036854775808.0)
-      return static_cast<std::int64_t>(*real);
-  }
-  return 0;
+  return value.wholeNumber().value_or(0);
 }
 
 // The stored text is the date's standard description; older or foreign text

@@ -1,6 +1,7 @@
 #include "platform/foundation/Value.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace foundation {
@@ -191,6 +192,18 @@ std::optional<std::int64_t> Value::integer() const {
 std::optional<double> Value::real() const {
   if (const double* v = std::get_if<double>(&storage_))
     return *v;
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> Value::wholeNumber() const {
+  if (const auto whole = integer())
+    return whole;
+  if (const auto number = real()) {
+    // -2^63 and 2^63 are both exact as doubles.
+    constexpr double limit = 9223372036854775808.0;
+    if (std::trunc(*number) == *number && *number >= -limit && *number < limit)
+      return static_cast<std::int64_t>(*number);
+  }
   return std::nullopt;
 }
 

@@ -50,6 +50,9 @@ class Value {
   std::optional<bool> boolean() const;
   std::optional<std::int64_t> integer() const;
   std::optional<double> real() const;
+  // A number that is exactly a whole number in the signed 64-bit range: an
+  // integer, or a real such as 12.0; none for 12.5, 1e19, texts and Booleans.
+  std::optional<std::int64_t> wholeNumber() const;
   const std::string* text() const;
   const Bytes* bytes() const;
   const URL* url() const;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
 
@@ -21,6 +24,22 @@ TEST(ValueTest, AccessorsAnswerOnlyForTheirKind) {
 
   EXPECT_TRUE(Value(std::optional<URL>()).isNone());
   EXPECT_EQ(Value(std::optional<std::string>("x")).kind(), Value::Kind::text);
+}
+
+TEST(ValueTest, WholeNumbersAreExactIntegersInSixtyFourBits) {
+  const std::vector<std::pair<Value, std::optional<std::int64_t>>> cases = {
+      {Value(std::int64_t{-7}), -7},
+      {Value(12.0), 12},
+      {Value(-9223372036854775808.0), INT64_MIN},
+      {Value(12.5), std::nullopt},
+      {Value(9223372036854775808.0), std::nullopt},
+      {Value(std::nan("")), std::nullopt},
+      {Value(true), std::nullopt},
+      {Value("3"), std::nullopt},
+      {Value(), std::nullopt},
+  };
+  for (const auto& [value, whole] : cases)
+    EXPECT_EQ(value.wholeNumber(), whole) << value.description();
 }
 
 TEST(ValueTest, DescribesNestedValuesAsThePlatformLogs) {
