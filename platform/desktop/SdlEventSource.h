@@ -1,0 +1,44 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "platform/dispatch/ConditionEventSource.h"
+#include "platform/dispatch/RunLoop.h"
+
+namespace desktop {
+
+// The main run loop's event source while a window is open: sleeps in SDL's
+// event wait until the next timer deadline, window input, or `wake()` (a
+// user event pushed from any thread). Each input event goes to `handler` on
+// the main thread before `wait` returns. SDL's offscreen driver has no wait
+// of its own (SDL would poll every millisecond), so there it sleeps on a
+// condition and looks at SDL's queue when it wakes.
+class SdlEventSource final : public dispatch::RunLoop::EventSource {
+ public:
+  using Handler = std::function<void(const SDL_Event&)>;
+
+  // Needs SDL's video subsystem to be initialised.
+  explicit SdlEventSource(Handler handler);
+
+  void wait(const dispatch::TimePoint* deadline) override;
+  void wake() override;
+
+ private:
+  // Milliseconds until `deadline` on the run loop's clock, rounded up; -1 for none.
+  static int timeoutMilliseconds(const dispatch::TimePoint* deadline);
+  void dispatchEvent(const SDL_Event& event);
+  void dispatchQueuedEvents();
+
+  Handler handler_;
+  // Set for a driver without an event wait of its own.
+  std::unique_ptr<dispatch::ConditionEventSource> condition_;
+  Uint32 wakeEventType_;
+  // One wake event in the queue is enough; more would only be drained.
+  std::atomic<bool> wakePending_ = false;
+};
+
+}  // namespace desktop

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/foundation/URL.h"
+#include "platform/media/Image.h"
+#include "platform/media/MediaTime.h"
+
+namespace media {
+
+class PlayerEngine;
+
+// What a player does when its item plays to the end.
+enum class ActionAtItemEnd { pause, none };
+
+// The one file a player plays. Its end is posted on the default notification
+// centre as `kDidPlayToEndTimeNotification` with {"item": identifier()} as
+// user info, so an observer can tell its own item from others.
+class PlayerItem {
+ public:
+  static constexpr const char* kDidPlayToEndTimeNotification =
+      "AVPlayerItemDidPlayToEndTimeNotification";
+  static constexpr const char* kItemKey = "item";
+
+  std::int64_t identifier() const { return identifier_; }
+  // Moves playback of this item to `time`; a paused player stays paused.
+  void seek(MediaTime time);
+
+ private:
+  friend class Player;
+  PlayerItem(std::int64_t identifier, std::weak_ptr<PlayerEngine> engine)
+      : identifier_(identifier), engine_(std::move(engine)) {}
+
+  std::int64_t identifier_;
+  std::weak_ptr<PlayerEngine> engine_;
+};
+
+// Plays a video file with libmpv into memory: no window of its own, frames
+// are taken with `currentFrame()` by a layer that shows them. A file that
+// cannot be opened (missing, not a video, a web address) shows nothing.
+// Main thread only; libmpv's own events reach it through the main queue.
+class Player {
+ public:
+  // A player without an item: plays nothing.
+  Player();
+  explicit Player(const foundation::URL& url);
+  ~Player();
+  Player(const Player&) = delete;
+  Player& operator=(const Player&) = delete;
+
+  std::shared_ptr<PlayerItem> currentItem() const { return item_; }
+
+  void play();
+  void pause();
+  bool isPlaying() const { return playing_; }
+  // 0 is silent, 1 the file's own level.
+  float volume() const { return volume_; }
+  void setVolume(float volume);
+  ActionAtItemEnd actionAtItemEnd() const { return actionAtItemEnd_; }
+  void setActionAtItemEnd(ActionAtItemEnd action) { actionAtItemEnd_ = action; }
+
+  // Seconds into the item; 0 without one.
+  double currentTime() const;
+  // The frame on screen now, in the video's own size; none before the first
+  // frame or without a playable item.
+  std::shared_ptr<const Image> currentFrame();
+  // Called on the main thread whenever a new frame is ready to be taken.
+  void setFrameReadyHandler(std::function<void()> handler);
+
+ private:
+  void didReachEnd();
+
+  std::shared_ptr<PlayerEngine> engine_;
+  std::shared_ptr<PlayerItem> item_;
+  bool playing_ = false;
+  float volume_ = 1.0f;
+  ActionAtItemEnd actionAtItemEnd_ = ActionAtItemEnd::pause;
+};
+
+}  // namespace media

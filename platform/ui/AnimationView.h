@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/View.h"
+
+namespace media {
+class Image;
+}
+
+namespace rlottie {
+class Animation;
+}
+
+namespace ui {
+
+class Image;
+
+enum class LoopMode { playOnce, loop };
+// What the animation does while the app is in the background: stay paused
+// after it returns, or play on from where it paused.
+enum class BackgroundBehavior { pause, pauseAndRestore };
+
+// Plays a Lottie animation from the app's resources, drawn by rlottie at the
+// view's size in pixels. It moves with the run loop's clock at its own frame
+// rate times the speed, and asks for a redraw on each frame only while it is
+// playing, shown in a window and not hidden, so a paused or hidden animation
+// costs nothing.
+class AnimationView : public View {
+ public:
+  // The animation `<name>.json` of the main bundle; a view that draws
+  // nothing when the file is missing or is not an animation.
+  explicit AnimationView(const std::string& name);
+  ~AnimationView() override;
+
+  bool hasAnimation() const { return animation_ != nullptr; }
+  // The animation's frames a second and frame count; 0 without an animation.
+  double frameRate() const { return frameRate_; }
+  std::size_t frameCount() const { return frameCount_; }
+
+  LoopMode loopMode() const { return loopMode_; }
+  void setLoopMode(LoopMode mode) { loopMode_ = mode; }
+  double animationSpeed() const { return speed_; }
+  void setAnimationSpeed(double speed);
+  BackgroundBehavior backgroundBehavior() const { return backgroundBehavior_; }
+  void setBackgroundBehavior(BackgroundBehavior behavior) { backgroundBehavior_ = behavior; }
+
+  // Plays from the current frame; a finished play-once animation starts over.
+  // Playing on already, it changes nothing.
+  void play();
+  void pause();
+  bool isAnimationPlaying() const { return playing_; }
+  // The frame shown now, from 0 up to the frame count.
+  double currentFrame() const;
+
+  void drawContent(Canvas& canvas) const override;
+
+ protected:
+  void didMoveToWindow() override { updateFrameTimer(); }
+
+ private:
+  void observeApplication();
+  void applicationDidEnterBackground(const foundation::Notification&);
+  void applicationWillEnterForeground(const foundation::Notification&);
+  // Freezes the position where it is now.
+  void stopAdvancing();
+  void frameTick();
+  void updateFrameTimer();
+  void startFrameTimer() const;
+  bool isShownOnScreen() const;
+  // Renders `frame` at `width` x `height` pixels unless it is the one kept.
+  void renderFrame(std::size_t frame, int width, int height) const;
+
+  std::unique_ptr<rlottie::Animation> animation_;
+  double frameRate_ = 0;
+  std::size_t frameCount_ = 0;
+  LoopMode loopMode_ = LoopMode::playOnce;
+  double speed_ = 1;
+  BackgroundBehavior backgroundBehavior_ = BackgroundBehavior::pause;
+
+  bool playing_ = false;
+  bool pausedInBackground_ = false;
+  bool observingApplication_ = false;
+  // The frame at `anchorTime_`; playing moves on from there.
+  double anchorFrame_ = 0;
+  dispatch::TimePoint anchorTime_{};
+  // Stopped while hidden; the next draw (shown again) starts it anew.
+  mutable std::unique_ptr<dispatch::Timer> frameTimer_;
+
+  mutable std::shared_ptr<media::Image> pixels_;
+  mutable std::shared_ptr<Image> frameImage_;
+  mutable std::size_t renderedFrame_ = 0;
+};
+
+}  // namespace ui

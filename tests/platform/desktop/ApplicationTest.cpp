@@ -1,0 +1,210 @@
+#include "platform/ui/Application.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/desktop/Desktop.h"
+#include "platform/dispatch/Queue.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/ApplicationMain.h"
+
+namespace {
+
+SDL_Event windowEvent(SDL_WindowEventID id) {
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.event = id;
+  return event;
+}
+
+class CountingDelegate : public ui::ApplicationDelegate {
+ public:
+  explicit CountingDelegate(desktop::Desktop& desktop) : desktop_(desktop) {}
+
+  bool didFinishLaunching(ui::Application& application, const ui::LaunchOptions& options) override {
+    ++launches;
+    launchedBeforeLoop = !loopRan;
+    sameApplication = &application == &ui::Application::shared();
+    emptyOptions = options.empty();
+    dispatch::Queue::main().async([this] { loopRan = true; });
+    // The user closes the window a moment later.
+    dispatch::Queue::main().asyncAfter(dispatch::seconds(0.05), [this] {
+      desktop_.input().handle(windowEvent(SDL_WINDOWEVENT_CLOSE));
+    });
+    return true;
+  }
+
+  int launches = 0;
+  bool launchedBeforeLoop = false;
+  bool loopRan = false;
+  bool sameApplication = false;
+  bool emptyOptions = false;
+
+ private:
+  desktop::Desktop& desktop_;
+};
+
+TEST(ApplicationTest, LaunchesOnceAndEndsWhenTheWindowCloses) {
+  auto desktop = desktop::Desktop::start(desktop::DisplayMode::headless);
+  ASSERT_TRUE(desktop);
+  std::shared_ptr<CountingDelegate> delegate;
+  char name[] = "reclip";
+  char* argv[] = {name, nullptr};
+  const int status = ui::ApplicationMain(1, argv, [&] {
+    delegate = std::make_shared<CountingDelegate>(**desktop);
+    return delegate;
+  });
+  EXPECT_EQ(status, 0);
+  ASSERT_TRUE(delegate);
+  EXPECT_EQ(delegate->launches, 1);
+  EXPECT_TRUE(delegate->launchedBeforeLoop);
+  EXPECT_TRUE(delegate->loopRan);
+  EXPECT_TRUE(delegate->sameApplication);
+  EXPECT_TRUE(delegate->emptyOptions);
+  EXPECT_EQ(ui::Application::shared().delegate(), delegate);
+  EXPECT_TRUE(ui::Application::shared().isTerminating());
+}
+
+TEST(ApplicationTest, FocusChangesPostBackgroundAndForegroundOnce) {
+  auto started = desktop::Desktop::start(desktop::DisplayMode::headless);
+  ASSERT_TRUE(started);
+  desktop::InputRouter& input = (*started)->input();
+  ui::Application& application = ui::Application::shared();
+  std::vector<std::string> posted;
+  std::vector<ui::ApplicationState> stateWhilePosted;
+  auto observer = std::make_shared<int>();
+  for (const char* name : {ui::Application::didEnterBackgroundNotification,
+                           ui::Application::willEnterForegroundNotification}) {
+    foundation::NotificationCenter::defaultCenter().addObserver(
+        observer, name, [&](const foundation::Notification& notification) {
+          posted.push_back(notification.name);
+          stateWhilePosted.push_back(application.applicationState());
+        });
+  }
+
+  // The window takes focus as it opens: the app is already active.
+  input.handle(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+  EXPECT_TRUE(posted.empty());
+
+  input.handle(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+  input.handle(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+  EXPECT_EQ(application.applicationState(), ui::ApplicationState::background);
+  input.handle(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+  input.handle(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+  EXPECT_EQ(application.applicationState(), ui::ApplicationState::active);
+
+  EXPECT_EQ(posted, (std::vector<std::string>{"UIApplicationDidEnterBackgroundNotification",
+                                              "UIApplicationWillEnterForegroundNotification"}));
+  // Will-enter-foreground comes while the app is still in the background.
+  EXPECT_EQ(stateWhilePosted,
+            (std::vector<ui::ApplicationState>{ui::ApplicationState::background,
+                                               ui::ApplicationState::background}));
+}
+
+// An opener program that writes each argument it got, NUL-terminated, to a file.
+class OpenerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("reclip-opener-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir_);
+    record_ = dir_ / "argv";
+    opener_ = writeScript("opener", "printf '%s\\0' \"$@\" > '" + record_.string() + "'\n");
+    setenv("RECLIP_OPENER", opener_.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("RECLIP_OPENER");
+    std::filesystem::remove_all(dir_);
+  }
+
+  std::filesystem::path writeScript(const std::string& name, const std::string& body) {
+    std::filesystem::path path = dir_ / name;
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+  }
+
+  std::vector<std::string> recordedArguments() const {
+    std::ifstream in(record_, std::ios::binary);
+    std::vector<std::string> arguments;
+    std::string argument;
+    while (std::getline(in, argument, '\0'))
+      arguments.push_back(argument);
+    return arguments;
+  }
+
+  // Opens `text` and waits for the completion; none when it never came.
+  std::optional<bool> openAndWait(const std::string& text) {
+    std::optional<bool> result;
+    ui::Application::shared().open(*foundation::URL::fromString(text),
+                                   [&](bool success) { result = success; });
+    dispatch::RunLoop::main().runUntil([&] { return result.has_value(); }, dispatch::seconds(10));
+    return result;
+  }
+
+  std::filesystem::path dir_;
+  std::filesystem::path record_;
+  std::filesystem::path opener_;
+};
+
+TEST_F(OpenerTest, CanOpenWebAndMailAddressesOnlyWithAnOpener) {
+  struct Case {
+    const char* url;
+    bool openable;
+  };
+  const Case cases[] = {
+      {"https://www.tiktok.com/", true}, {"http://x.test/a?b=c", true},
+      {"mailto:support@x.test", true},   {"HTTPS://X.TEST/", true},
+      {"ftp://x.test/file", false},      {"file:///etc/passwd", false},
+      {"tel:+15550100", false},          {"relative/path", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ui::Application::shared().canOpenURL(*foundation::URL::fromString(c.url)), c.openable)
+        << c.url;
+  }
+
+  setenv("RECLIP_OPENER", (dir_ / "missing-opener").c_str(), 1);
+  EXPECT_FALSE(
+      ui::Application::shared().canOpenURL(*foundation::URL::fromString("https://x.test/")));
+  EXPECT_EQ(openAndWait("https://x.test/"), false);
+
+  // A bare name is looked up on $PATH, as the desktop's xdg-open is.
+  setenv("RECLIP_OPENER", "reclip-no-such-opener", 1);
+  EXPECT_FALSE(
+      ui::Application::shared().canOpenURL(*foundation::URL::fromString("https://x.test/")));
+  setenv("RECLIP_OPENER", "sh", 1);
+  EXPECT_TRUE(
+      ui::Application::shared().canOpenURL(*foundation::URL::fromString("https://x.test/")));
+}
+
+TEST_F(OpenerTest, HandsTheAddressOverAsOneArgumentWithoutAShell) {
+  const std::filesystem::path pwned = dir_ / "pwned";
+  const std::string address =
+      "https://x.test/a;touch$IFS" + pwned.string() + "&b=$(touch$IFS" + pwned.string() + ")'x'";
+  ASSERT_TRUE(foundation::URL::fromString(address)) << "the address must be a URL";
+
+  EXPECT_EQ(openAndWait(address), true);
+  EXPECT_EQ(recordedArguments(), std::vector<std::string>{address});
+  EXPECT_FALSE(std::filesystem::exists(pwned));
+}
+
+TEST_F(OpenerTest, ReportsAFailingOpener) {
+  setenv("RECLIP_OPENER", writeScript("failing", "exit 3\n").c_str(), 1);
+  EXPECT_EQ(openAndWait("https://x.test/"), false);
+  // Refused addresses never reach the opener.
+  setenv("RECLIP_OPENER", opener_.c_str(), 1);
+  EXPECT_EQ(openAndWait("ftp://x.test/"), false);
+  EXPECT_FALSE(std::filesystem::exists(record_));
+}
+
+}  // namespace
