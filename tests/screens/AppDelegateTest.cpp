@@ -2,8 +2,8 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
-#include <typeinfo>
 
 #include "platform/dispatch/ManualClock.h"
 #include "platform/foundation/Value.h"
@@ -34,6 +34,10 @@ struct LaunchCase {
   std::optional<foundation::Value> userFirst;
   bool home;
 };
+
+void PrintTo(const LaunchCase& launch, std::ostream* out) {
+  *out << launch.name;
+}
 
 class AppDelegateLaunchTest : public testing::TestWithParam<LaunchCase> {};
 
