@@ -115,11 +115,7 @@ void Application::terminate() {
 }
 
 std::string Application::openerProgram() {
-  if (const char* opener = std::getenv("RECLIP_OPENER"); opener && *opener)
-    return opener;
-  if (auto setting = foundation::Settings::current().value("opener"))
-    return *setting;
-  return "xdg-open";
+  return foundation::Settings::current().value("opener").value_or("xdg-open");
 }
 
 bool Application::canOpenURL(const foundation::URL& url) const {

@@ -42,7 +42,7 @@ class Application {
   // Hands `url` to the opener as one argument (no shell). `completion` runs
   // on the main queue with whether the opener took it (exit status 0).
   void open(const foundation::URL& url, std::function<void(bool success)> completion = {});
-  // $RECLIP_OPENER, else the setting `opener`, else "xdg-open".
+  // The setting `opener` ($RECLIP_OPENER), "xdg-open" as shipped.
   static std::string openerProgram();
 
  private:

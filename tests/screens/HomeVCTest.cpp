@@ -541,6 +541,7 @@ TEST_F(HomeVCTest, OpenPlatformHandsThePlatformsHomePageToTheOpener) {
   }
   std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
   setenv("RECLIP_OPENER", opener.c_str(), 1);
+  foundation::Settings::reload();
   show();
   openPopup();
   window->tap(centerInWindow(*popupChild(5)));

@@ -61,6 +61,7 @@ class SettingsVCTest : public testing::Test {
     std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << openedLog.string() << "'\n";
     std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
     setenv("RECLIP_OPENER", opener.c_str(), 1);
+    foundation::Settings::reload();
     setenv(env("supportEmail"), "help+desk@example.org", 1);
     setenv(env("termsURL"), "https://example.org/terms", 1);
     setenv(env("privacyURL"), "https://example.org/privacy", 1);
@@ -208,6 +209,7 @@ TEST_F(SettingsVCTest, CancelledMailClosesTheComposerAndSendsNothing) {
 
 TEST_F(SettingsVCTest, ContactDoesNothingWhenMailCannotBeSent) {
   setenv("RECLIP_OPENER", (opener.parent_path() / "missing").c_str(), 1);
+  foundation::Settings::reload();
   tapView(*row(0));
   EXPECT_FALSE(settings->presentedViewController());
 }

@@ -1,3 +1,4 @@
+#include "platform/foundation/Settings.h"
 #include "platform/ui/Application.h"
 
 #include <gtest/gtest.h>
@@ -121,9 +122,11 @@ class OpenerTest : public testing::Test {
     record_ = dir_ / "argv";
     opener_ = writeScript("opener", "printf '%s\\0' \"$@\" > '" + record_.string() + "'\n");
     setenv("RECLIP_OPENER", opener_.c_str(), 1);
+    foundation::Settings::reload();
   }
   void TearDown() override {
     unsetenv("RECLIP_OPENER");
+    foundation::Settings::reload();
     std::filesystem::remove_all(dir_);
   }
 
@@ -174,15 +177,18 @@ TEST_F(OpenerTest, CanOpenWebAndMailAddressesOnlyWithAnOpener) {
   }
 
   setenv("RECLIP_OPENER", (dir_ / "missing-opener").c_str(), 1);
+  foundation::Settings::reload();
   EXPECT_FALSE(
       ui::Application::shared().canOpenURL(*foundation::URL::fromString("https://x.test/")));
   EXPECT_EQ(openAndWait("https://x.test/"), false);
 
   // A bare name is looked up on $PATH, as the desktop's xdg-open is.
   setenv("RECLIP_OPENER", "reclip-no-such-opener", 1);
+  foundation::Settings::reload();
   EXPECT_FALSE(
       ui::Application::shared().canOpenURL(*foundation::URL::fromString("https://x.test/")));
   setenv("RECLIP_OPENER", "sh", 1);
+  foundation::Settings::reload();
   EXPECT_TRUE(
       ui::Application::shared().canOpenURL(*foundation::URL::fromString("https://x.test/")));
 }
@@ -200,9 +206,11 @@ TEST_F(OpenerTest, HandsTheAddressOverAsOneArgumentWithoutAShell) {
 
 TEST_F(OpenerTest, ReportsAFailingOpener) {
   setenv("RECLIP_OPENER", writeScript("failing", "exit 3\n").c_str(), 1);
+  foundation::Settings::reload();
   EXPECT_EQ(openAndWait("https://x.test/"), false);
   // Refused addresses never reach the opener.
   setenv("RECLIP_OPENER", opener_.c_str(), 1);
+  foundation::Settings::reload();
   EXPECT_EQ(openAndWait("ftp://x.test/"), false);
   EXPECT_FALSE(std::filesystem::exists(record_));
 }
