@@ -150,17 +150,23 @@ void ViewController::present(std::shared_ptr<ViewController> controller, bool an
     return;
   }
   const auto self = shared_from_this();
+  animateMotion(motion, *view,
+                [self, controller, animated, completion = std::move(completion)]() mutable {
+                  self->finishPresenting(controller, animated, std::move(completion));
+                });
+}
+
+void ViewController::animateMotion(const Motion& motion, View& presentedView,
+                                   std::function<void()> done) {
   View::animate(
       motion.duration,
       [&] {
-        view->setFrame(motion.presentedTo);
-        view->setAlpha(motion.presentedAlphaTo);
+        presentedView.setFrame(motion.presentedTo);
+        presentedView.setAlpha(motion.presentedAlphaTo);
         if (motion.presenterTo && view_)
           view_->setFrame(*motion.presenterTo);
       },
-      [self, controller, animated, completion = std::move(completion)](bool) mutable {
-        self->finishPresenting(controller, animated, std::move(completion));
-      });
+      [done = std::move(done)](bool) mutable { done(); });
 }
 
 void ViewController::finishPresenting(std::shared_ptr<ViewController> presented, bool animated,
@@ -216,18 +222,10 @@ void ViewController::dismissPresented(bool animated, std::function<void()> compl
     window->insertSubviewBelow(view_, *presented->view_);
   }
   const auto self = shared_from_this();
-  const auto& view = presented->view_;
-  View::animate(
-      motion.duration,
-      [&] {
-        view->setFrame(motion.presentedTo);
-        view->setAlpha(motion.presentedAlphaTo);
-        if (motion.presenterTo && view_)
-          view_->setFrame(*motion.presenterTo);
-      },
-      [self, presented, animated, completion = std::move(completion)](bool) mutable {
-        self->finishDismissing(presented, animated, std::move(completion));
-      });
+  animateMotion(motion, *presented->view_,
+                [self, presented, animated, completion = std::move(completion)]() mutable {
+                  self->finishDismissing(presented, animated, std::move(completion));
+                });
 }
 
 void ViewController::finishDismissing(std::shared_ptr<ViewController> presented, bool animated,

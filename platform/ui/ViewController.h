@@ -77,6 +77,9 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
   struct Motion;
   Motion presentMotion(const Window& window) const;
   Motion dismissMotion(const Window& window) const;
+  // Moves the presented view (and this screen's, when the motion says so)
+  // from where they stand to the motion's end, then runs `done`.
+  void animateMotion(const Motion& motion, View& presentedView, std::function<void()> done);
   void finishPresenting(std::shared_ptr<ViewController> presented, bool animated,
                         std::function<void()> completion);
   void finishDismissing(std::shared_ptr<ViewController> presented, bool animated,
