@@ -1,7 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include "platform/foundation/Settings.h"
 #include "store/DatabaseHandler.h"
 #include "store/Videos.h"
+#include "tests/support/RawDatabase.h"
 
 namespace {
 
@@ -30,36 +30,7 @@ using testing::StartsWith;
 
 const Date reposted(1710494813);  // 2024-03-15 09:26:53 UTC
 
-// A plain SQLite connection to the store, as another process would hold it.
-class RawDatabase {
- public:
-  explicit RawDatabase(const std::filesystem::path& path) {
-    EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK);
-    sqlite3_busy_timeout(db_, 5000);
-  }
-  ~RawDatabase() { sqlite3_close(db_); }
-  void exec(const std::string& sql) {
-    char* message = nullptr;
-    EXPECT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
-        << sql << ": " << (message ? message : "");
-    sqlite3_free(message);
-  }
-  // The first column of every row of `sql`, as text ("NULL" for none).
-  std::vector<std::string> column(const std::string& sql) {
-    sqlite3_stmt* statement = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sql;
-    std::vector<std::string> values;
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-      const auto* text = sqlite3_column_text(statement, 0);
-      values.push_back(text ? reinterpret_cast<const char*>(text) : "NULL");
-    }
-    sqlite3_finalize(statement);
-    return values;
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-};
+using testsupport::RawDatabase;
 
 std::filesystem::path storePath() {
   return *foundation::AppContainer::applicationSupport() / "CoreData.sqlite";

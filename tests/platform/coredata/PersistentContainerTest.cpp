@@ -1,6 +1,5 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include "platform/coredata/PersistentContainer.h"
 #include "platform/foundation/AppContainer.h"
 #include "platform/foundation/FileManager.h"
+#include "tests/support/RawDatabase.h"
 
 namespace {
 
@@ -28,33 +28,7 @@ constexpr const char* clipModel =
     "  attribute link uri\n"
     "  attribute made date\n";
 
-// A second, plain SQLite connection to the store file, as another process
-// would hold it.
-class RawDatabase {
- public:
-  explicit RawDatabase(const std::filesystem::path& path) {
-    EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK);
-    sqlite3_busy_timeout(db_, 5000);
-  }
-  ~RawDatabase() { sqlite3_close(db_); }
-  void exec(const std::string& sql) {
-    char* message = nullptr;
-    EXPECT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
-        << sql << ": " << (message ? message : "");
-    sqlite3_free(message);
-  }
-  std::int64_t count(const std::string& table) {
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db_, ("SELECT count(*) FROM " + table).c_str(), -1, &statement, nullptr);
-    sqlite3_step(statement);
-    const std::int64_t n = sqlite3_column_int64(statement, 0);
-    sqlite3_finalize(statement);
-    return n;
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-};
+using testsupport::RawDatabase;
 
 class PersistentContainerTest : public testing::Test {
  protected:
@@ -167,11 +141,13 @@ TEST_F(PersistentContainerTest, ValueOfTheWrongKindFailsValidationAndStaysPendin
   EXPECT_EQ(saved.error().domain, "NSCocoaErrorDomain");
   EXPECT_EQ(saved.error().code, 1550);
   EXPECT_EQ(saved.error().userInfo.at("NSValidationErrorKey"), Value("link"));
-  EXPECT_EQ(RawDatabase(storePath()).count("Clip"), 0);
+  EXPECT_EQ(RawDatabase(storePath()).column("SELECT count(*) FROM Clip"),
+            std::vector<std::string>{"0"});
 
   object->setValue(*foundation::URL::fromString("https://example.com/"), "link");
   ASSERT_TRUE(context.save());
-  EXPECT_EQ(RawDatabase(storePath()).count("Clip"), 1);
+  EXPECT_EQ(RawDatabase(storePath()).column("SELECT count(*) FROM Clip"),
+            std::vector<std::string>{"1"});
 }
 
 TEST_F(PersistentContainerTest, FailedSaveKeepsInsertsAndDeletesForTheNextSave) {
