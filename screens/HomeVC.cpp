@@ -179,7 +179,6 @@ void HomeVC::setupCollectionView() {
   layout->setScrollDirection(ui::ScrollDirection::vertical);
   layout->setItemSize({0.435 * W, 0.28 * H});
   layout->setMinimumLineSpacing(15);
-  const ui::Size itemSize = layout->itemSize();
 
   collectionView = std::make_shared<ui::CollectionView>(
       ui::Rect{0.05 * W, 0.15 * H, 0.9 * W, 0.8 * H}, std::move(layout));
@@ -187,10 +186,7 @@ void HomeVC::setupCollectionView() {
   collectionView->setAlwaysBounceVertical(true);
   collectionView->setShowsVerticalScrollIndicator(false);
   collectionView->setContentInset({0, 0, 50, 0});
-  // A cell is made at the item size, so that it lays itself out by that size.
-  collectionView->registerCell("cell", [itemSize](ui::Rect) {
-    return std::make_shared<previewCell>(ui::Rect{{0, 0}, itemSize});
-  });
+  collectionView->registerClass<previewCell>("cell");
   collectionView->setDelegate(self());
   collectionView->setDataSource(self());
   view()->addSubview(collectionView);
@@ -319,8 +315,6 @@ std::shared_ptr<ui::CollectionViewCell> HomeVC::cellForItemAt(ui::CollectionView
   const auto& video = store::videos().at(static_cast<std::size_t>(indexPath.item));
   cell->previewPhoto->setImage(ui::Image::fromData(video->cover_image_data));
   cell->previewPhoto->setFrame(cell->bounds());
-  // A reused cell already has this target; one tap must delete one repost.
-  cell->btnDelete->removeAllTargets();
   cell->btnDelete->addTarget(self(), &HomeVC::btnDeleteClicked, ui::ControlEvent::touchUpInside);
   cell->btnDelete->setTag(indexPath.item);
   cell->btnDelete->setHidden(!deleteIsActive);

@@ -17,7 +17,7 @@ void CollectionView::registerCell(const std::string& identifier, CellFactory fac
 }
 
 std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(
-    const std::string& identifier, IndexPath) {
+    const std::string& identifier, IndexPath indexPath) {
   auto& free = reusable_[identifier];
   if (!free.empty()) {
     auto cell = std::move(free.back());
@@ -27,7 +27,10 @@ std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(
   }
   const auto factory = factories_.find(identifier);
   assert(factory != factories_.end() && "dequeueReusableCell: no cell registered for identifier");
-  auto cell = factory->second(Rect{});
+  // A new cell is made at its item's place, as the platform makes it, so a
+  // cell that lays itself out from its own size gets the right one.
+  const auto place = itemFrames_.find(indexPath);
+  auto cell = factory->second(place != itemFrames_.end() ? place->second : Rect{});
   cell->reuseIdentifier_ = identifier;
   return cell;
 }
@@ -81,7 +84,8 @@ void CollectionView::layoutCells() {
   reloadIfNeeded();
   layout_->prepare(*this);
   setContentSize(layout_->contentSize());
-  std::map<IndexPath, Rect> wanted;
+  std::map<IndexPath, Rect>& wanted = itemFrames_;
+  wanted.clear();
   for (const auto& attributes : layout_->attributesInRect(bounds()))
     wanted[attributes.indexPath] = attributes.frame;
   for (auto it = visible_.begin(); it != visible_.end();) {

@@ -66,6 +66,8 @@ class CollectionView : public ScrollView {
   std::map<std::string, CellFactory> factories_;
   std::map<std::string, std::vector<std::shared_ptr<CollectionViewCell>>> reusable_;
   std::map<IndexPath, std::shared_ptr<CollectionViewCell>> visible_;
+  // The places of the items in view, from the last layout pass.
+  std::map<IndexPath, Rect> itemFrames_;
   std::weak_ptr<CollectionViewDataSource> dataSource_;
   std::weak_ptr<CollectionViewDelegate> delegate_;
   std::vector<int> itemCounts_;

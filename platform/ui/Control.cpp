@@ -6,7 +6,19 @@ namespace ui {
 
 void Control::addTarget(std::weak_ptr<void> target, std::function<void()> action,
                         ControlEvent event) {
-  targets_.push_back(Target{std::move(target), std::move(action), event});
+  targets_.push_back(Target{std::move(target), std::move(action), event, {}});
+}
+
+void Control::addSelectorTarget(std::weak_ptr<void> target, std::string selector,
+                                std::function<void()> action, ControlEvent event) {
+  const auto sameOwner = [&](const std::weak_ptr<void>& other) {
+    return !target.owner_before(other) && !other.owner_before(target);
+  };
+  for (const auto& existing : targets_) {
+    if (existing.event == event && existing.selector == selector && sameOwner(existing.target))
+      return;
+  }
+  targets_.push_back(Target{std::move(target), std::move(action), event, std::move(selector)});
 }
 
 void Control::sendActions(ControlEvent event) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/ui/View.h"
@@ -28,11 +31,12 @@ class Control : public View {
 
   void addTarget(std::weak_ptr<void> target, std::function<void()> action, ControlEvent event);
   // `(target->*method)()` for `event` while `target` lives.
+  // Adding the same target, method and event again changes nothing.
   template <typename T>
   void addTarget(const std::shared_ptr<T>& target, void (T::*method)(), ControlEvent event) {
     std::weak_ptr<T> weak = target;
-    addTarget(
-        std::weak_ptr<void>(target),
+    addSelectorTarget(
+        std::weak_ptr<void>(target), selectorOf(method),
         [weak, method] {
           if (auto strong = weak.lock())
             ((*strong).*method)();
@@ -45,8 +49,8 @@ class Control : public View {
                  void (T::*method)(const std::shared_ptr<Sender>&), ControlEvent event) {
     std::weak_ptr<T> weak = target;
     std::weak_ptr<View> self = weak_from_this();
-    addTarget(
-        std::weak_ptr<void>(target),
+    addSelectorTarget(
+        std::weak_ptr<void>(target), selectorOf(method),
         [weak, self, method] {
           auto strong = weak.lock();
           auto sender = std::dynamic_pointer_cast<Sender>(self.lock());
@@ -55,7 +59,6 @@ class Control : public View {
         },
         event);
   }
-  void removeAllTargets() { targets_.clear(); }
 
   // Fires every live target registered for `event`, in the order added. The
   // control stays alive until they return, whatever they release.
@@ -87,10 +90,21 @@ class Control : public View {
  private:
   bool isInside(const Touch& touch) const;
 
+  // A member function's identity, so one method is told apart from another.
+  template <typename Method>
+  static std::string selectorOf(Method method) {
+    std::string bytes(sizeof method, '\0');
+    std::memcpy(bytes.data(), &method, sizeof method);
+    return typeid(Method).name() + bytes;
+  }
+  void addSelectorTarget(std::weak_ptr<void> target, std::string selector,
+                         std::function<void()> action, ControlEvent event);
+
   struct Target {
     std::weak_ptr<void> target;
     std::function<void()> action;
     ControlEvent event;
+    std::string selector;  // empty for a plain action
   };
   std::vector<Target> targets_;
   bool enabled_ = true;

@@ -37,8 +37,9 @@ TEST(FlowLayoutTest, FitsAsManyPerRowAsTheSpacingAllows) {
 
 class Cell : public ui::CollectionViewCell {
  public:
-  explicit Cell(Rect frame) : CollectionViewCell(frame) { ++made; }
+  explicit Cell(Rect frame) : CollectionViewCell(frame), madeAt(frame) { ++made; }
   static inline int made = 0;
+  Rect madeAt;  // cells lay their views out from the size they are made with
 };
 
 class Grid : public ui::CollectionViewDataSource, public ui::CollectionViewDelegate {
@@ -77,6 +78,8 @@ class CollectionViewTest : public uitest::WindowTest {
 TEST_F(CollectionViewTest, ReloadReusesTheCellsItMade) {
   EXPECT_EQ(view->visibleCells().size(), 4u);
   EXPECT_EQ(Cell::made, 4);
+  for (const auto& cell : view->visibleCells())
+    EXPECT_EQ(std::static_pointer_cast<Cell>(cell)->madeAt.size, (ui::Size{190, 300}));
   view->reloadData();
   view->reloadData();
   EXPECT_EQ(view->visibleCells().size(), 4u);

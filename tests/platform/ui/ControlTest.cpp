@@ -81,6 +81,8 @@ TEST_F(ControlTest, EveryLiveTargetFiresAndAFreedOneDoesNot) {
   std::weak_ptr<Counter> freedWatch = freed;
   int freedCalls = 0;
   button->addTarget(second, &Counter::hit, ControlEvent::touchUpInside);
+  // A cell configured again adds the same target-action again: it still fires once.
+  button->addTarget(second, &Counter::hit, ControlEvent::touchUpInside);
   button->addTarget(
       std::weak_ptr<void>(freed), [&freedCalls] { ++freedCalls; }, ControlEvent::touchUpInside);
   freed.reset();
