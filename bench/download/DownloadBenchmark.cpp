@@ -132,7 +132,7 @@ double timeRepost(const std::string& link) {
 }
 
 double timeCurlProgram(const std::string& address, const fs::path& caFile) {
-  fs::path out = fs::temp_directory_path() / ("net-bench-curl-" + std::to_string(getpid()));
+  fs::path out = fs::temp_directory_path() / ("download-bench-curl-" + std::to_string(getpid()));
   auto start = Clock::now();
   int status = runAndWait({"curl", "--silent", "--fail", "--http1.1", "--cacert", caFile.string(),
                            "--output", out.string(), address});
@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
     return childMain(std::atoi(argv[2]));
 
   FILE* results = resultsStreamSilencingConsole();
-  std::string home = (fs::temp_directory_path() / "net-bench-XXXXXX").string();
+  std::string home = (fs::temp_directory_path() / "download-bench-XXXXXX").string();
   if (!mkdtemp(home.data()))
     return 1;
   setenv("RECLIP_HOME", home.c_str(), 1);
