@@ -18,11 +18,8 @@ constexpr double kHeaderHeight = 44;
 constexpr double kRowHeight = 57;
 constexpr double kSeparator = 0.5;
 constexpr double kCornerRadius = 13;
-constexpr Color kDimming{0, 0, 0, 0.4};
 constexpr Color kPanelColor{0.97, 0.97, 0.97, 1};
-constexpr Color kSeparatorColor{0.24, 0.24, 0.26, 0.29};
 constexpr Color kHeaderColor{0.54, 0.54, 0.56, 1};
-constexpr Color kActionColor{0, 0.478, 1, 1};
 
 // The activities the desktop carries out, in the order offered.
 constexpr ActivityType kDesktopActivities[] = {ActivityType::openInDefaultApp,
@@ -55,7 +52,7 @@ ActivityViewController::ActivityViewController(std::vector<foundation::URL> acti
 void ActivityViewController::loadView() {
   const Rect bounds = Screen::main().bounds();
   auto root = std::make_shared<View>(bounds);
-  root->setBackgroundColor(kDimming);
+  root->setBackgroundColor(Color::dimming());
   setView(root);
 
   activities_.clear();
@@ -83,11 +80,11 @@ void ActivityViewController::loadView() {
   double y = kHeaderHeight;
   for (ActivityType activity : activities_) {
     auto separator = std::make_shared<View>(Rect{0, y, width, kSeparator});
-    separator->setBackgroundColor(kSeparatorColor);
+    separator->setBackgroundColor(Color::separator());
     panel->addSubview(separator);
     auto button = std::make_shared<Button>(Rect{0, y + kSeparator, width, kRowHeight});
     button->setTitle(title(activity), ControlState::normal);
-    button->setTitleColor(kActionColor, ControlState::normal);
+    button->setTitleColor(Color::systemBlue(), ControlState::normal);
     button->setTitleFont(Font::systemFont(20));
     button->addTarget(
         weakSelf,
@@ -106,7 +103,7 @@ void ActivityViewController::loadView() {
   auto cancel = std::make_shared<Button>(Rect{0, 0, width, kRowHeight});
   cancel->setBackgroundColor(Color::white());
   cancel->setTitle("Cancel", ControlState::normal);
-  cancel->setTitleColor(kActionColor, ControlState::normal);
+  cancel->setTitleColor(Color::systemBlue(), ControlState::normal);
   cancel->setTitleFont(Font::systemFont(20, Font::Weight::semibold));
   cancel->addTarget(
       weakSelf,

@@ -13,10 +13,7 @@ namespace {
 constexpr double kPadding = 16;
 constexpr double kButtonHeight = 44;
 constexpr double kSeparator = 0.5;
-constexpr Color kDimming{0, 0, 0, 0.4};
 constexpr Color kBoxColor{0.96, 0.96, 0.96, 1};
-constexpr Color kSeparatorColor{0.24, 0.24, 0.26, 0.29};
-constexpr Color kActionColor{0, 0.478, 1, 1};
 constexpr Color kDestructiveColor{1, 0.231, 0.188, 1};
 
 std::shared_ptr<Label> makeLabel(const std::string& text, const Font& font, double width) {
@@ -45,7 +42,7 @@ void AlertController::addAction(AlertAction action) {
 
 void AlertController::loadView() {
   auto root = std::make_shared<View>(Screen::main().bounds());
-  root->setBackgroundColor(kDimming);
+  root->setBackgroundColor(Color::dimming());
   setView(root);
 
   const double textWidth = kBoxWidth - 2 * kPadding;
@@ -73,18 +70,18 @@ void AlertController::loadView() {
     const double x = sideBySide ? buttonWidth * static_cast<double>(i) : 0;
     const double top = sideBySide ? y : y + static_cast<double>(i) * (kButtonHeight + kSeparator);
     auto separator = std::make_shared<View>(Rect{0, top, kBoxWidth, kSeparator});
-    separator->setBackgroundColor(kSeparatorColor);
+    separator->setBackgroundColor(Color::separator());
     box->addSubview(separator);
     if (sideBySide && i == 1) {
       auto divider =
           std::make_shared<View>(Rect{buttonWidth, top, kSeparator, kButtonHeight + kSeparator});
-      divider->setBackgroundColor(kSeparatorColor);
+      divider->setBackgroundColor(Color::separator());
       box->addSubview(divider);
     }
     auto button = std::make_shared<Button>(Rect{x, top + kSeparator, buttonWidth, kButtonHeight});
     button->setTitle(action.title, ControlState::normal);
     button->setTitleColor(
-        action.style == AlertActionStyle::destructive ? kDestructiveColor : kActionColor,
+        action.style == AlertActionStyle::destructive ? kDestructiveColor : Color::systemBlue(),
         ControlState::normal);
     button->setTitleFont(Font::systemFont(17, action.style == AlertActionStyle::cancel
                                                   ? Font::Weight::semibold

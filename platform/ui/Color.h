@@ -13,6 +13,10 @@ struct Color {
   static constexpr Color black() { return {0, 0, 0, 1}; }
   static constexpr Color clear() { return {0, 0, 0, 0}; }
   static constexpr Color gray() { return {0.5, 0.5, 0.5, 1}; }
+  // The platform's own colours for its sheets, alerts and prompts.
+  static constexpr Color systemBlue() { return {0, 0.478, 1, 1}; }
+  static constexpr Color separator() { return {0.24, 0.24, 0.26, 0.29}; }
+  static constexpr Color dimming() { return {0, 0, 0, 0.4}; }
   // Components given as 0–255, alpha as 0–1.
   static constexpr Color fromRGB(double r, double g, double b, double a = 1) {
     return {r / 255.0, g / 255.0, b / 255.0, a};

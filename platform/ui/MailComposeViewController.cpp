@@ -16,7 +16,6 @@ namespace {
 constexpr double kPadding = 16;
 constexpr double kBarHeight = 56;
 constexpr double kRowHeight = 44;
-constexpr Color kActionColor{0, 0.478, 1, 1};
 constexpr Color kCaptionColor{0.56, 0.56, 0.58, 1};
 constexpr Color kSeparatorColor{0.78, 0.78, 0.8, 1};
 
@@ -65,7 +64,7 @@ std::shared_ptr<View> headerRow(double y, double width, const std::string& capti
 std::shared_ptr<Button> barButton(Rect frame, const std::string& title, Font font) {
   auto button = std::make_shared<Button>(frame);
   button->setTitle(title, ControlState::normal);
-  button->setTitleColor(kActionColor, ControlState::normal);
+  button->setTitleColor(Color::systemBlue(), ControlState::normal);
   button->setTitleFont(font);
   return button;
 }

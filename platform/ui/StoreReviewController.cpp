@@ -13,10 +13,7 @@ constexpr double kBoxWidth = 270;
 constexpr double kBoxHeight = 190;
 constexpr double kStarSize = 36;
 constexpr double kButtonHeight = 44;
-constexpr Color kDimming{0, 0, 0, 0.4};
 constexpr Color kBoxColor{0.96, 0.96, 0.96, 1};
-constexpr Color kSeparatorColor{0.24, 0.24, 0.26, 0.29};
-constexpr Color kActionColor{0, 0.478, 1, 1};
 
 // Set by the first request of the run.
 bool requested = false;
@@ -51,7 +48,7 @@ StoreReviewController::StoreReviewController() {
 
 void StoreReviewController::loadView() {
   auto root = std::make_shared<View>(Screen::main().bounds());
-  root->setBackgroundColor(kDimming);
+  root->setBackgroundColor(Color::dimming());
   setView(root);
 
   const Rect bounds = root->bounds();
@@ -75,7 +72,7 @@ void StoreReviewController::loadView() {
     auto star = std::make_shared<Button>(Rect{starsLeft + i * kStarSize, 86, kStarSize, kStarSize});
     star->setTitle("\u2606", ControlState::normal);
     star->setTitle("\u2605", ControlState::selected);
-    star->setTitleColor(kActionColor, ControlState::normal);
+    star->setTitleColor(Color::systemBlue(), ControlState::normal);
     star->setTitleFont(Font::systemFont(28));
     star->addTarget(
         weakSelf,
@@ -90,11 +87,11 @@ void StoreReviewController::loadView() {
 
   const double buttonTop = kBoxHeight - kButtonHeight;
   auto line = std::make_shared<View>(Rect{0, buttonTop - 0.5, kBoxWidth, 0.5});
-  line->setBackgroundColor(kSeparatorColor);
+  line->setBackgroundColor(Color::separator());
   box->addSubview(line);
   closeButton_ = std::make_shared<Button>(Rect{0, buttonTop, kBoxWidth, kButtonHeight});
   closeButton_->setTitle("Not Now", ControlState::normal);
-  closeButton_->setTitleColor(kActionColor, ControlState::normal);
+  closeButton_->setTitleColor(Color::systemBlue(), ControlState::normal);
   closeButton_->setTitleFont(Font::systemFont(17));
   closeButton_->addTarget(self, &StoreReviewController::closeTapped, ControlEvent::touchUpInside);
   box->addSubview(closeButton_);
