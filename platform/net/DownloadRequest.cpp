@@ -119,7 +119,7 @@ void DownloadRequest::reportProgress(std::int64_t received, std::int64_t expecte
     return;
   lastReported_ = next;
   lastReportTime_ = now;
-  progressQueue_->async([handler = progressHandler_, next] { handler(next); });
+  queueProgress(next);
 }
 
 void DownloadRequest::reportFinalProgress(std::int64_t received, std::int64_t expected) {
@@ -127,7 +127,33 @@ void DownloadRequest::reportFinalProgress(std::int64_t received, std::int64_t ex
     return;
   // Done is done: an answer of unknown size ends at its received size.
   Progress last{received, expected >= 0 ? expected : received};
-  progressQueue_->async([handler = progressHandler_, last] { handler(last); });
+  queueProgress(last);
+}
+
+void DownloadRequest::queueProgress(Progress progress) {
+  std::lock_guard lock(progressMutex_);
+  waitingProgress_ = progress;
+  if (progressUnderWay_)
+    return;
+  progressUnderWay_ = true;
+  progressQueue_->async([self = shared_from_this()] { self->runQueuedProgress(); });
+}
+
+// Runs on the progress queue; hands over waiting reports until none is left.
+void DownloadRequest::runQueuedProgress() {
+  for (;;) {
+    Progress next;
+    {
+      std::lock_guard lock(progressMutex_);
+      if (!waitingProgress_) {
+        progressUnderWay_ = false;
+        return;
+      }
+      next = *waitingProgress_;
+      waitingProgress_.reset();
+    }
+    progressHandler_(next);
+  }
 }
 
 void DownloadRequest::finish(std::optional<fs::path> temporaryFile,

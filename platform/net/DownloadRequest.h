@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -25,7 +26,9 @@ class DownloadRequest : public std::enable_shared_from_this<DownloadRequest> {
   DownloadRequest(std::string address, URLSession& session);
 
   // Progress on `queue` whenever the fraction grows, at most about 30 times a
-  // second, and once at the end (1.0 when the size is known).
+  // second, and once at the end (1.0 when the size is known). Reports reach
+  // the handler one at a time and in order, also on a concurrent queue: a
+  // report that comes while one is under way replaces the one waiting.
   DownloadRequest& downloadProgress(dispatch::Queue& queue,
                                     std::function<void(const Progress&)> handler);
   // Status codes outside 200...299 set the response's error; the file is kept.
@@ -41,6 +44,8 @@ class DownloadRequest : public std::enable_shared_from_this<DownloadRequest> {
   void finish(std::optional<std::filesystem::path> temporaryFile,
               std::optional<HTTPURLResponse> response, std::optional<foundation::Error> error);
   void reportFinalProgress(std::int64_t received, std::int64_t expected);
+  void queueProgress(Progress progress);
+  void runQueuedProgress();
   void deliver(DownloadResponse outcome);
 
   std::string address_;
@@ -51,6 +56,10 @@ class DownloadRequest : public std::enable_shared_from_this<DownloadRequest> {
   dispatch::Queue* responseQueue_ = nullptr;
   std::function<void(const DownloadResponse&)> responseHandler_;
   bool started_ = false;
+
+  std::mutex progressMutex_;
+  std::optional<Progress> waitingProgress_;
+  bool progressUnderWay_ = false;
 
   // Touched only on the session's callback queue.
   Progress lastReported_;

@@ -186,6 +186,13 @@ TEST_F(MediaManagerTest, ShareLinkEndsInAFilledVideo) {
 
   EXPECT_THAT(record_.names(), ElementsAre("completion(video)"));
   EXPECT_EQ(record_.queueOf("completion(video)"), "main");
+  // The last report travels by the utility queue, the record by the main one.
+  dispatch::RunLoop::main().runUntil(
+      [this] {
+        auto texts = record_.progressTexts();
+        return !texts.empty() && texts.back() == "100";
+      },
+      dispatch::seconds(5));
   auto progress = record_.progressTexts();
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.back(), "100");

@@ -479,6 +479,9 @@ TEST_F(HomeRepostTest, ASuccessfulRunRegistersListsStoresAndShowsTheRepost) {
   EXPECT_TRUE(home->blurEffectView->isHidden());
   EXPECT_EQ(home->blurEffectView->alpha(), 0);
   EXPECT_EQ(home->videoLinkTextfield->text(), "");
+  // The last report comes by the utility queue, the preview by the main one.
+  dispatch::RunLoop::main().runUntil([&] { return home->loadingProgressLabel->text() == "100%"; },
+                                     dispatch::seconds(5));
   EXPECT_EQ(home->loadingProgressLabel->text(), "100%");
 }
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 
@@ -107,26 +108,32 @@ TEST_F(DownloadClientTest, SuggestedNamesStayInsideDocuments) {
 TEST_F(DownloadClientTest, ProgressIsThrottledNeverFallsAndEndsAtOne) {
   constexpr std::uint64_t size = 50'000'000;
   server.setRoute("/big.mp4", Answer::file(size));
+  // Written by the handler alone: its calls must never overlap, even on a
+  // concurrent queue, or the fractions could land out of order.
   std::vector<double> fractions;
   std::string progressQueue;
+  std::atomic<int> underWay = 0;
+  std::atomic<bool> overlapped = false;
+  std::atomic<bool> reachedEnd = false;  // published after the last write above
   bool done = false;
   net::DownloadClient::shared()
       .download(server.url("/big.mp4"))
-      ->downloadProgress(
-          dispatch::Queue::global(dispatch::QualityOfService::utility),
-          [&](const net::Progress& progress) {
-            // One utility block at a time is not promised: hand over to main.
-            dispatch::Queue::main().async([&, fraction = progress.fractionCompleted(),
-                                           label = dispatch::Queue::currentLabel()] {
-              fractions.push_back(fraction);
-              progressQueue = label;
-            });
-          })
+      ->downloadProgress(dispatch::Queue::global(dispatch::QualityOfService::utility),
+                         [&](const net::Progress& progress) {
+                           if (++underWay > 1)
+                             overlapped = true;
+                           fractions.push_back(progress.fractionCompleted());
+                           progressQueue = dispatch::Queue::currentLabel();
+                           --underWay;
+                           if (progress.fractionCompleted() >= 1)
+                             reachedEnd = true;
+                         })
       .validate()
       .response(dispatch::Queue::main(), [&](const net::DownloadResponse&) { done = true; });
-  ASSERT_TRUE(dispatch::RunLoop::main().runUntil([&] { return done; }, dispatch::seconds(120)));
-  dispatch::RunLoop::main().runUntil([] { return false; }, dispatch::seconds(0.2));
+  ASSERT_TRUE(dispatch::RunLoop::main().runUntil([&] { return done && reachedEnd; },
+                                                 dispatch::seconds(120)));
 
+  EXPECT_FALSE(overlapped);
   EXPECT_EQ(progressQueue, "global.utility");
   ASSERT_FALSE(fractions.empty());
   EXPECT_LT(fractions.size(), 1000u);
