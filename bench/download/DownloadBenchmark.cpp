@@ -68,16 +68,27 @@ int runAndWait(std::vector<std::string> arguments, bool quiet = true) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-double timeClient(const std::string& address) {
+// The wall time of `run`, which says whether it worked; a failure ends the
+// benchmark, since its figures would mean nothing.
+template <typename Run>
+double timeOrExit(const char* what, Run run) {
   auto start = Clock::now();
-  auto file = downloadWithClient(address);
+  const bool worked = run();
   double seconds = secondsSince(start);
-  if (!file) {
-    std::fprintf(stderr, "DownloadClient failed\n");
+  if (!worked) {
+    std::fprintf(stderr, "%s failed\n", what);
     std::exit(1);
   }
-  fs::remove(*file);
   return seconds;
+}
+
+double timeClient(const std::string& address) {
+  return timeOrExit("DownloadClient", [&] {
+    auto file = downloadWithClient(address);
+    if (file)
+      fs::remove(*file);
+    return file.has_value();
+  });
 }
 
 // A real video (its index at the front) padded to `size` bytes, so the cover
@@ -121,28 +132,17 @@ bool repost(const std::string& link) {
 }
 
 double timeRepost(const std::string& link) {
-  auto start = Clock::now();
-  bool filled = repost(link);
-  double seconds = secondsSince(start);
-  if (!filled) {
-    std::fprintf(stderr, "the repost run failed\n");
-    std::exit(1);
-  }
-  return seconds;
+  return timeOrExit("the repost run", [&] { return repost(link); });
 }
 
 double timeCurlProgram(const std::string& address, const fs::path& caFile) {
   fs::path out = fs::temp_directory_path() / ("download-bench-curl-" + std::to_string(getpid()));
-  auto start = Clock::now();
-  int status = runAndWait({"curl", "--silent", "--fail", "--http1.1", "--cacert", caFile.string(),
-                           "--output", out.string(), address});
-  double seconds = secondsSince(start);
-  fs::remove(out);
-  if (status != 0) {
-    std::fprintf(stderr, "curl failed (%d)\n", status);
-    std::exit(1);
-  }
-  return seconds;
+  return timeOrExit("the curl program", [&] {
+    int status = runAndWait({"curl", "--silent", "--fail", "--http1.1", "--cacert", caFile.string(),
+                             "--output", out.string(), address});
+    fs::remove(out);
+    return status == 0;
+  });
 }
 
 // Peak RSS of a fresh process that reposts the file at `filePath`, in KiB.

@@ -86,14 +86,19 @@ void CairoCanvas::drawPixels(const media::Image& pixels, ui::Size pointSize, ui:
                downscaled ? CAIRO_FILTER_GOOD : CAIRO_FILTER_BILINEAR);
 }
 
-void CairoCanvas::paintSurface(cairo_surface_t* surface, ui::Rect placed, ui::Rect destination,
-                               double alpha, cairo_filter_t filter) {
-  ui::Rect visible = placed.intersection(destination);
+bool CairoCanvas::saveClippedTo(ui::Rect visible) {
   if (visible.isEmpty())
-    return;
+    return false;
   cairo_save(cr_);
   cairo_rectangle(cr_, visible.origin.x, visible.origin.y, visible.width(), visible.height());
   cairo_clip(cr_);
+  return true;
+}
+
+void CairoCanvas::paintSurface(cairo_surface_t* surface, ui::Rect placed, ui::Rect destination,
+                               double alpha, cairo_filter_t filter) {
+  if (!saveClippedTo(placed.intersection(destination)))
+    return;
   cairo_translate(cr_, placed.origin.x, placed.origin.y);
   cairo_scale(cr_, placed.width() / cairo_image_surface_get_width(surface),
               placed.height() / cairo_image_surface_get_height(surface));
@@ -112,12 +117,8 @@ void CairoCanvas::paintSurface(cairo_surface_t* surface, ui::Rect placed, ui::Re
 
 void CairoCanvas::blitSurface(cairo_surface_t* surface, ui::Rect placed, ui::Rect destination,
                               double alpha) {
-  ui::Rect visible = placed.intersection(destination);
-  if (visible.isEmpty())
+  if (!saveClippedTo(placed.intersection(destination)))
     return;
-  cairo_save(cr_);
-  cairo_rectangle(cr_, visible.origin.x, visible.origin.y, visible.width(), visible.height());
-  cairo_clip(cr_);
   // Whole device pixels make the paint a plain copy; a fraction would cost
   // an interpolating pass for a shift of under half a pixel.
   double x = placed.origin.x;

@@ -49,6 +49,9 @@ class CairoCanvas : public ui::Canvas {
 
  private:
   void setColor(ui::Color color);
+  // Saves the state and clips to `visible`; false, with nothing saved, when
+  // nothing of it shows.
+  bool saveClippedTo(ui::Rect visible);
   // Paints `surface` stretched over `placed`, clipped to `destination`.
   void paintSurface(cairo_surface_t* surface, ui::Rect placed, ui::Rect destination, double alpha,
                     cairo_filter_t filter);

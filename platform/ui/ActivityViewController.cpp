@@ -131,8 +131,11 @@ void ActivityViewController::perform(ActivityType activity) {
       return;
     }
     std::string text;
-    for (const auto& item : items)
-      text += (text.empty() ? "" : "\n") + pathText(item);
+    for (const auto& item : items) {
+      if (!text.empty())
+        text += '\n';
+      text += pathText(item);
+    }
     Pasteboard::general().setString(text);
   });
 }

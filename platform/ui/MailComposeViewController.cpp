@@ -91,8 +91,10 @@ std::optional<foundation::URL> MailComposeViewController::mailtoURL() const {
   if (!body_.empty())
     fields.push_back("body=" + foundation::URL::percentEncodedQueryValue(body_));
   std::string text = "mailto:" + joined(addresses, ",");
-  if (!fields.empty())
-    text += "?" + joined(fields, "&");
+  if (!fields.empty()) {
+    text += '?';
+    text += joined(fields, "&");
+  }
   return foundation::URL::fromString(text);
 }
 

@@ -285,7 +285,9 @@ TEST_F(DatabaseHandlerTest, KilledProcessKeepsEveryCompletedSave) {
     if (!freopen("/dev/null", "w", stdout))
       _exit(2);
     for (int i = 0; i < 100000; ++i) {
-      Video video = makeVideo("v" + std::to_string(i));
+      std::string name = "v";
+      name += std::to_string(i);
+      Video video = makeVideo(name);
       video.cover_image_data.assign(4096, static_cast<std::uint8_t>(i));
       store::saveVideo(video);
       if (write(reports[1], &i, sizeof i) != sizeof i)

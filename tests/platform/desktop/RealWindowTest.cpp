@@ -111,12 +111,13 @@ class RealWindowTest : public testing::Test {
       const std::string lock = "/tmp/.X" + std::to_string(display) + "-lock";
       if (std::filesystem::exists(socket) || std::filesystem::exists(lock))
         continue;
-      xvfb_ = Child::start({"Xvfb", ":" + std::to_string(display), "-screen", "0", "800x1000x24",
-                            "-nolisten", "tcp"});
+      std::string name = ":";
+      name += std::to_string(display);
+      xvfb_ = Child::start({"Xvfb", name, "-screen", "0", "800x1000x24", "-nolisten", "tcp"});
       if (!xvfb_)
         break;
       if (waitFor([&] { return std::filesystem::exists(socket); }, 5s)) {
-        display_ = ":" + std::to_string(display);
+        display_ = name;
         break;
       }
       xvfb_.reset();  // lost a race for this number, or failed: try the next
