@@ -11,7 +11,7 @@ namespace foundation {
 // A value or the error that kept it from being made: the platform layer's way
 // of reporting failure without exceptions.
 template <typename T>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : storage_(std::move(value)) {}
   Result(Error error) : storage_(std::move(error)) {}
@@ -46,7 +46,7 @@ class Result {
 };
 
 // Success or an error, for operations that make nothing.
-class Status {
+class [[nodiscard]] Status {
  public:
   Status() = default;
   Status(Error error) : error_(std::move(error)), failed_(true) {}
