@@ -140,8 +140,8 @@ foundation::Result<ManagedObjectModel> ManagedObjectModel::parse(std::string_vie
                          {{"line", std::int64_t{line}}});
   };
   auto failure = [&](const std::string& what) { return failureAt(lineNumber, what); };
-  // A table of nothing but keys holds nothing, and SQLite has no insert of
-  // an empty column list.
+  // An entity without attributes would store nothing but keys, and its
+  // inserts would have no column to name.
   auto emptyEntity = [&]() -> std::optional<foundation::Error> {
     if (pending.empty() || !pending.back().attributes.empty())
       return std::nullopt;

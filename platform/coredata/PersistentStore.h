@@ -21,8 +21,9 @@ namespace coredata {
 // attributes or entities, is migrated when opened: the missing columns and
 // tables are added, in one transaction, and hold no value in the rows already
 // there. A file that is not a database, cannot be opened or belongs to
-// another model is never written to. Saves run in WAL mode with synchronous=FULL: a save
-// that returned is on disk, through a killed process and a power cut alike.
+// another model is never written to. Saves run in WAL mode with
+// synchronous=FULL: a save that returned is on disk, through a killed process
+// and a power cut alike.
 class PersistentStore {
  public:
   struct Row {
