@@ -204,25 +204,32 @@ foundation::Status PersistentStore::migrate() {
   return {};
 }
 
-// The part of the model the store has tables and columns for, its names
-// matched as SQLite matches them.
+// The part of the model the store has tables and columns for, their names
+// matched as SQLite matches them. The pragma is asked as a statement: its
+// table-valued form would be hidden by an entity of its name.
 foundation::Result<PersistentStore::EntityList> PersistentStore::heldEntities() {
-  auto count = connection_->prepare(
-      "SELECT count(*) FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE");
-  if (!count)
-    return count.error();
-  auto hasColumn = [&](const std::string& table, const std::string& name) {
-    count->reset();
-    return count->bind(1, table) == SQLITE_OK && count->bind(2, name) == SQLITE_OK &&
-           count->step() == SQLITE_ROW && count->integerColumn(0) > 0;
-  };
   EntityList held;
   for (const auto& entity : model_->entities()) {
-    if (!hasColumn(entity->name(), "Z_PK"))
+    auto columns = connection_->prepare("PRAGMA main.table_info(" + quoted(entity->name()) + ")");
+    if (!columns)
+      return columns.error();
+    std::vector<std::string> names;
+    int rc;
+    while ((rc = columns->step()) == SQLITE_ROW)
+      names.push_back(columns->textColumn(1));
+    if (rc != SQLITE_DONE)
+      return connection_->error(CoreDataErrorCode::fileReadUnknown, "The store could not be read.",
+                                rc);
+    auto has = [&](const std::string& name) {
+      return std::any_of(names.begin(), names.end(), [&](const std::string& column) {
+        return sqlite3_stricmp(column.c_str(), name.c_str()) == 0;
+      });
+    };
+    if (!has("Z_PK"))
       continue;
     std::vector<AttributeDescription> attributes;
     for (const auto& attribute : entity->attributes()) {
-      if (hasColumn(entity->name(), attribute.name))
+      if (has(attribute.name))
         attributes.push_back(attribute);
     }
     held.push_back(std::make_shared<EntityDescription>(entity->name(), std::move(attributes)));

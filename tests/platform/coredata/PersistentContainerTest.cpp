@@ -186,6 +186,35 @@ TEST_F(PersistentContainerTest, StoreLackingColumnsOrTablesGainsThemAndKeepsEver
   }
 }
 
+// Names that are SQL's own words are only names, in a new store as in one
+// that gains them.
+TEST_F(PersistentContainerTest, NamesThatAreSqlWordsStoreTheirValues) {
+  const std::string model =
+      "entity pragma_table_info\n  attribute select string\n  attribute rowid integer64\n";
+  writeModel("Words", withLine(model, "  attribute rowid integer64\n", ""));
+  {
+    auto container = load("Words");
+    container->viewContext().insertNewObject("pragma_table_info")->setValue("earlier", "select");
+    ASSERT_TRUE(container->viewContext().save());
+  }
+  writeModel("Words", model);
+  {
+    auto container = load("Words");
+    auto added = container->viewContext().insertNewObject("pragma_table_info");
+    added->setValue("later", "select");
+    added->setValue(std::int64_t{-1}, "rowid");
+    ASSERT_TRUE(container->viewContext().save());
+  }
+  auto container = load("Words");
+  auto rows = container->viewContext().execute(FetchRequest("pragma_table_info"));
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), 2u);
+  EXPECT_EQ(rows->at(0)->value("select"), Value("earlier"));
+  EXPECT_TRUE(rows->at(0)->value("rowid").isNone());
+  EXPECT_EQ(rows->at(1)->value("select"), Value("later"));
+  EXPECT_EQ(rows->at(1)->value("rowid"), Value(std::int64_t{-1}));
+}
+
 // The migration is one transaction: cut short by the disk mid-write (as by
 // a killed process), it leaves the earlier store whole, to migrate next time.
 TEST_F(PersistentContainerTest, MigrationCutShortLeavesTheEarlierStore) {
