@@ -16,6 +16,7 @@ enum class CoreDataErrorCode {
   persistentStoreSave = 134030,
   persistentStoreNotLoaded = 134060,
   persistentStoreIncompatibleVersionHash = 134100,
+  migration = 134110,
 };
 
 foundation::Error coreDataError(CoreDataErrorCode code, std::string description,

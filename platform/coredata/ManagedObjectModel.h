@@ -18,8 +18,11 @@ namespace coredata {
 //     attribute commentCount integer16
 //     attribute videoName string
 //
-// Names are letters, digits and "_" (not first a digit, not starting "Z_",
-// which the store keeps for itself); types are those of `AttributeType`.
+// Names are letters, digits and "_", not first a digit. SQLite keeps names
+// apart only up to letter case, so no two entities, nor two attributes of one
+// entity, may differ only in it; names starting "Z_" (the store's own table
+// and columns) or "sqlite_" (SQLite's), in any case, are refused. Every
+// entity has an attribute. Types are those of `AttributeType`.
 class ManagedObjectModel {
  public:
   static foundation::Result<ManagedObjectModel> fromFile(const std::filesystem::path& path);
@@ -34,6 +37,9 @@ class ManagedObjectModel {
   // Equal for two models whose entities have the same attributes of the same
   // types, whatever their order: what decides if a store fits this model.
   const std::string& versionHash() const { return versionHash_; }
+  // The version hash of a model of `entities`.
+  static std::string versionHashOf(
+      const std::vector<std::shared_ptr<const EntityDescription>>& entities);
 
  private:
   explicit ManagedObjectModel(std::vector<std::shared_ptr<const EntityDescription>> entities);

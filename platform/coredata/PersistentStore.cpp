@@ -1,5 +1,6 @@
 #include "platform/coredata/PersistentStore.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "platform/foundation/UUID.h"
@@ -136,7 +137,8 @@ foundation::Status PersistentStore::create() {
   return {};
 }
 
-// Reads only, until the file is known to be this model's store.
+// Reads only, until the file is known to be this model's store or an
+// earlier form of it.
 foundation::Status PersistentStore::validateExisting() {
   auto count = connection_->prepare("SELECT count(*) FROM sqlite_master");
   if (!count || count->step() != SQLITE_ROW) {
@@ -150,22 +152,108 @@ foundation::Status PersistentStore::validateExisting() {
   if (count->integerColumn(0) == 0)
     return create();
 
-  auto hash = connection_->prepare("SELECT Z_VALUE FROM " + std::string(metadataTable) +
-                                   " WHERE Z_KEY = ?1");
-  const bool matches = hash && hash->bind(1, versionHashKey) == SQLITE_OK &&
-                       hash->step() == SQLITE_ROW && hash->textColumn(0) == model_->versionHash();
-  if (!matches) {
+  // One transaction from the first read on: another process cannot migrate
+  // the store under us, and a migration cut short leaves the store as it was.
+  if (int rc = connection_->execute("BEGIN IMMEDIATE"); rc != SQLITE_OK)
+    return connection_->error(CoreDataErrorCode::fileReadUnknown, "The store could not be opened.",
+                              rc);
+  foundation::Status migrated = migrate();
+  if (migrated) {
+    if (int rc = connection_->execute("COMMIT"); rc != SQLITE_OK)
+      migrated = migrationError(rc);
+  }
+  if (!migrated && connection_->inTransaction())
+    connection_->execute("ROLLBACK");
+  return migrated;
+}
+
+// A store fits the model when it was made by the model or by an earlier form
+// of it that lacked some of its attributes or entities: the columns and
+// tables the store has then describe that form exactly, and the hash it keeps
+// is that form's. (A store of this model that lost a column by hand keeps
+// this model's hash.) Anything else (a type changed, an attribute or entity
+// the model lacks) has no safe reading and is refused.
+foundation::Status PersistentStore::migrate() {
+  const std::optional<std::string> storedHash = metadataValue(versionHashKey);
+  auto held = heldEntities();
+  if (!held)
+    return held.error();
+  if (!storedHash || (*storedHash != model_->versionHash() &&
+                      *storedHash != ManagedObjectModel::versionHashOf(*held))) {
     return coreDataError(CoreDataErrorCode::persistentStoreIncompatibleVersionHash,
                          "The model used to open the store is incompatible with the one used to "
                          "create the store.",
                          {{"NSFilePath", path().string()}});
   }
-  if (int rc = connection_->execute("BEGIN IMMEDIATE"); rc != SQLITE_OK)
-    return connection_->error(CoreDataErrorCode::fileReadUnknown, "The store could not be opened.",
-                              rc);
-  foundation::Status tables = createMissingTables();
-  connection_->execute(tables ? "COMMIT" : "ROLLBACK");
-  return tables;
+  for (const auto& statement : migrationSQL(*held)) {
+    if (int rc = connection_->execute(statement.c_str()); rc != SQLITE_OK)
+      return migrationError(rc);
+  }
+  if (*storedHash == model_->versionHash())
+    return {};
+  auto update = connection_->prepare("UPDATE " + std::string(metadataTable) +
+                                     " SET Z_VALUE = ?1 WHERE Z_KEY = ?2");
+  if (!update)
+    return update.error();
+  if (int rc = update->bind(1, model_->versionHash()); rc != SQLITE_OK)
+    return migrationError(rc);
+  if (int rc = update->bind(2, versionHashKey); rc != SQLITE_OK)
+    return migrationError(rc);
+  if (int rc = update->step(); rc != SQLITE_DONE)
+    return migrationError(rc);
+  return {};
+}
+
+// The part of the model the store has tables and columns for, their names
+// matched as SQLite matches them. The pragma is asked as a statement: its
+// table-valued form would be hidden by an entity of its name.
+foundation::Result<PersistentStore::EntityList> PersistentStore::heldEntities() {
+  EntityList held;
+  for (const auto& entity : model_->entities()) {
+    auto columns = connection_->prepare("PRAGMA main.table_info(" + quoted(entity->name()) + ")");
+    if (!columns)
+      return columns.error();
+    std::vector<std::string> names;
+    int rc;
+    while ((rc = columns->step()) == SQLITE_ROW)
+      names.push_back(columns->textColumn(1));
+    if (rc != SQLITE_DONE)
+      return connection_->error(CoreDataErrorCode::fileReadUnknown, "The store could not be read.",
+                                rc);
+    auto has = [&](const std::string& name) {
+      return std::any_of(names.begin(), names.end(), [&](const std::string& column) {
+        return sqlite3_stricmp(column.c_str(), name.c_str()) == 0;
+      });
+    };
+    if (!has("Z_PK"))
+      continue;
+    std::vector<AttributeDescription> attributes;
+    for (const auto& attribute : entity->attributes()) {
+      if (has(attribute.name))
+        attributes.push_back(attribute);
+    }
+    held.push_back(std::make_shared<EntityDescription>(entity->name(), std::move(attributes)));
+  }
+  return held;
+}
+
+// What makes the tables and columns of the model that `held` lacks.
+std::vector<std::string> PersistentStore::migrationSQL(const EntityList& held) const {
+  std::vector<std::string> statements;
+  for (const auto& entity : model_->entities()) {
+    const auto found = std::find_if(held.begin(), held.end(),
+                                    [&](const auto& h) { return h->name() == entity->name(); });
+    if (found == held.end()) {
+      statements.push_back(createTableSQL(*entity));
+      continue;
+    }
+    for (const auto& attribute : entity->attributes()) {
+      if (!(*found)->indexOf(attribute.name))
+        statements.push_back("ALTER TABLE " + quoted(entity->name()) + " ADD COLUMN " +
+                             quoted(attribute.name) + " " + columnType(attribute.type));
+    }
+  }
+  return statements;
 }
 
 foundation::Status PersistentStore::createMissingTables() {
@@ -177,16 +265,20 @@ foundation::Status PersistentStore::createMissingTables() {
   return {};
 }
 
-foundation::Status PersistentStore::readIdentifier() {
+std::optional<std::string> PersistentStore::metadataValue(const char* key) {
   auto select = connection_->prepare("SELECT Z_VALUE FROM " + std::string(metadataTable) +
                                      " WHERE Z_KEY = ?1");
-  if (!select)
-    return select.error();
-  select->bind(1, identifierKey);
-  if (int rc = select->step(); rc != SQLITE_ROW)
+  if (!select || select->bind(1, key) != SQLITE_OK || select->step() != SQLITE_ROW)
+    return std::nullopt;
+  return select->textColumn(0);
+}
+
+foundation::Status PersistentStore::readIdentifier() {
+  auto identifier = metadataValue(identifierKey);
+  if (!identifier)
     return connection_->error(CoreDataErrorCode::fileReadUnknown, "The store has no identifier.",
-                              rc);
-  identifier_ = select->textColumn(0);
+                              connection_->lastErrorCode());
+  identifier_ = std::move(*identifier);
   return {};
 }
 
@@ -296,6 +388,11 @@ foundation::Status PersistentStore::applyChanges(const Changes& changes,
       return done;
   }
   return {};
+}
+
+foundation::Error PersistentStore::migrationError(int rc) const {
+  return connection_->error(CoreDataErrorCode::migration,
+                            "An error occurred during persistent store migration.", rc);
 }
 
 foundation::Error PersistentStore::saveError(int rc) const {

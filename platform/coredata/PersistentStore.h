@@ -17,9 +17,13 @@ namespace coredata {
 // attribute plus the primary key Z_PK) and the table Z_METADATA, which keeps
 // the model's version hash and the store's identifier.
 //
-// A file that is not a database, cannot be opened or belongs to another model
-// is never written to. Saves run in WAL mode with synchronous=FULL: a save
-// that returned is on disk, through a killed process and a power cut alike.
+// A store made by an earlier form of the model, one that lacked some of its
+// attributes or entities, is migrated when opened: the missing columns and
+// tables are added, in one transaction, and hold no value in the rows already
+// there. A file that is not a database, cannot be opened or belongs to
+// another model is never written to. Saves run in WAL mode with
+// synchronous=FULL: a save that returned is on disk, through a killed process
+// and a power cut alike.
 class PersistentStore {
  public:
   struct Row {
@@ -67,12 +71,19 @@ class PersistentStore {
                   std::shared_ptr<const ManagedObjectModel> model)
       : connection_(std::move(connection)), model_(std::move(model)) {}
 
+  using EntityList = std::vector<std::shared_ptr<const EntityDescription>>;
+
   foundation::Status create();
   foundation::Status validateExisting();
+  foundation::Status migrate();
+  foundation::Result<EntityList> heldEntities();
+  std::vector<std::string> migrationSQL(const EntityList& held) const;
   foundation::Status createMissingTables();
+  std::optional<std::string> metadataValue(const char* key);
   foundation::Status readIdentifier();
   foundation::Status enableWriteAheadLog();
   foundation::Status applyChanges(const Changes& changes, std::vector<std::int64_t>& newKeys);
+  foundation::Error migrationError(int rc) const;
   foundation::Error saveError(int rc) const;
 
   std::unique_ptr<SQLiteConnection> connection_;

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -89,8 +91,164 @@ class PersistentContainerTest : public testing::Test {
     return names;
   }
 
+  // A store written by the model `text`, with three clips, put where the
+  // model "Clips" keeps its store.
+  void writeStoreOfModel(const std::string& text) {
+    writeModel("Other", text);
+    {
+      auto container = load("Other");
+      for (std::uint8_t i = 0; i < 3; ++i) {
+        auto clip = container->viewContext().insertNewObject("Clip");
+        clip->setValue("clip " + std::to_string(i), "name");
+        clip->setValue(std::int64_t{100'000} * i, "views");
+        clip->setValue(foundation::Bytes{i, 255}, "cover");
+      }
+      ASSERT_TRUE(container->viewContext().save());
+    }
+    std::filesystem::rename(storePath("Other"), storePath());
+  }
+
+  // The clips of writeStoreOfModel, as they read back.
+  void expectTheThreeClips(PersistentContainer& container) {
+    auto clips = fetchAll(container);
+    ASSERT_EQ(clips.size(), 3u);
+    for (std::uint8_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(clips[i]->value("name"), Value("clip " + std::to_string(i)));
+      EXPECT_EQ(clips[i]->value("views"), Value(std::int64_t{100'000} * i));
+      EXPECT_EQ(clips[i]->value("cover"), Value(foundation::Bytes{i, 255}));
+    }
+  }
+
+  static std::string withLine(std::string text, const std::string& line,
+                              const std::string& replacement) {
+    const auto at = text.find(line);
+    EXPECT_NE(at, std::string::npos) << line;
+    return text.replace(at, line.size(), replacement);
+  }
+
   std::filesystem::path resources_;
 };
+
+// A grown model opens the stores of its earlier forms, and a store that lost
+// a column by hand: the missing columns and tables are added, holding no
+// value in the rows already there, and every row keeps what it held.
+TEST_F(PersistentContainerTest, StoreLackingColumnsOrTablesGainsThemAndKeepsEveryRow) {
+  const std::string grown = std::string(clipModel) + "entity Tag\n  attribute label string\n";
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    std::vector<const char*> added;
+  } cases[] = {
+      {"an earlier model",
+       [&] {
+         writeStoreOfModel(withLine(withLine(clipModel, "  attribute made date\n", ""),
+                                    "  attribute link uri\n", ""));
+       },
+       {"link", "made"}},
+      {"a column dropped by hand",
+       [&] {
+         writeStoreOfModel(grown);
+         RawDatabase(storePath()).exec("ALTER TABLE Clip DROP COLUMN ratio; DROP TABLE Tag");
+       },
+       {"ratio"}},
+  };
+  writeModel("Clips", grown);
+  const auto link = *foundation::URL::fromString("https://example.com/v/1");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(storePath());
+    c.make();
+    {
+      auto container = load("Clips");
+      expectTheThreeClips(*container);
+      for (const auto& clip : fetchAll(*container)) {
+        for (const char* added : c.added)
+          EXPECT_TRUE(clip->value(added).isNone()) << added;
+      }
+      auto& context = container->viewContext();
+      auto fresh = context.insertNewObject("Clip");
+      fresh->setValue(0.5, "ratio");
+      fresh->setValue(link, "link");
+      fresh->setValue(foundation::Date(1710494813), "made");
+      context.insertNewObject("Tag")->setValue("new", "label");
+      ASSERT_TRUE(context.save());
+    }
+    auto container = load("Clips");
+    auto clips = fetchAll(*container);
+    ASSERT_EQ(clips.size(), 4u);
+    EXPECT_EQ(clips[3]->value("ratio"), Value(0.5));
+    EXPECT_EQ(clips[3]->value("link"), Value(link));
+    EXPECT_EQ(clips[3]->value("made"), Value(foundation::Date(1710494813)));
+    auto tags = container->viewContext().execute(FetchRequest("Tag"));
+    ASSERT_TRUE(tags);
+    ASSERT_EQ(tags->size(), 1u);
+    EXPECT_EQ(tags->at(0)->value("label"), Value("new"));
+  }
+}
+
+// Names that are SQL's own words are only names, in a new store as in one
+// that gains them.
+TEST_F(PersistentContainerTest, NamesThatAreSqlWordsStoreTheirValues) {
+  const std::string model =
+      "entity pragma_table_info\n  attribute select string\n  attribute rowid integer64\n";
+  writeModel("Words", withLine(model, "  attribute rowid integer64\n", ""));
+  {
+    auto container = load("Words");
+    container->viewContext().insertNewObject("pragma_table_info")->setValue("earlier", "select");
+    ASSERT_TRUE(container->viewContext().save());
+  }
+  writeModel("Words", model);
+  {
+    auto container = load("Words");
+    auto added = container->viewContext().insertNewObject("pragma_table_info");
+    added->setValue("later", "select");
+    added->setValue(std::int64_t{-1}, "rowid");
+    ASSERT_TRUE(container->viewContext().save());
+  }
+  auto container = load("Words");
+  auto rows = container->viewContext().execute(FetchRequest("pragma_table_info"));
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), 2u);
+  EXPECT_EQ(rows->at(0)->value("select"), Value("earlier"));
+  EXPECT_TRUE(rows->at(0)->value("rowid").isNone());
+  EXPECT_EQ(rows->at(1)->value("select"), Value("later"));
+  EXPECT_EQ(rows->at(1)->value("rowid"), Value(std::int64_t{-1}));
+}
+
+// The migration is one transaction: cut short by the disk mid-write (as by
+// a killed process), it leaves the earlier store whole, to migrate next time.
+TEST_F(PersistentContainerTest, MigrationCutShortLeavesTheEarlierStore) {
+  writeStoreOfModel(withLine(clipModel, "  attribute made date\n", ""));
+  writeModel("Clips", std::string(clipModel) + "entity Tag\n  attribute label string\n");
+  const auto before = foundation::FileManager::contentsOf(storePath());
+  ASSERT_TRUE(before);
+  {
+    // Another reader keeps the log's index in place, so that the limit below
+    // meets only the log's frames.
+    RawDatabase reader(storePath());
+    const auto pageSize = std::stoll(reader.column("PRAGMA page_size").at(0));
+    ASSERT_THAT(reader.column("SELECT count(*) FROM Clip"), testing::ElementsAre("3"));
+    // Room for the log's header and one frame: the migration writes more.
+    const rlim_t logWithOneFrame = 32 + 24 + pageSize;
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    rlimit small = limit;
+    small.rlim_cur = logWithOneFrame;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::optional<foundation::Error> error;
+    load("Clips", &error);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, 134110) << error->description();
+    EXPECT_EQ(error->userInfo["NSFilePath"], Value(storePath().string()));
+    EXPECT_THAT(reader.column("SELECT count(*) FROM Clip"), testing::ElementsAre("3"));
+  }
+  EXPECT_EQ(*foundation::FileManager::contentsOf(storePath()), *before);
+  auto container = load("Clips");
+  expectTheThreeClips(*container);
+  EXPECT_TRUE(fetchAll(*container).at(0)->value("made").isNone());
+}
 
 TEST_F(PersistentContainerTest, ValuesSurviveReopeningWithTheirKinds) {
   const auto link = *foundation::URL::fromString("https://example.com/v/1?a=b");
@@ -255,13 +413,14 @@ TEST_F(PersistentContainerTest, UnloadableStoreFailsAndIsLeftUntouched) {
       {"text", [&] { writeText("not a database, just text\n"); }, 259},
       {"truncated header", [&] { writeText(std::string("SQLite format 3\0", 16) + "xx"); }, 259},
       {"foreign database", [&] { makeForeignDatabase("CREATE TABLE notes (body TEXT)"); }, 134100},
-      {"other model",
-       [&] {
-         writeModel("Older", "entity Clip\n  attribute views integer16\n");
-         load("Older");
-         std::filesystem::rename(storePath("Older"), path);
-       },
-       134100},
+      // What no earlier form of the model explains: a migration would lose
+      // or misread values.
+      {"an attribute's column type changed",
+       [&] { writeStoreOfModel(withLine(clipModel, "ratio double", "ratio string")); }, 134100},
+      {"an attribute's type changed, not its column's",
+       [&] { writeStoreOfModel(withLine(clipModel, "link uri", "link string")); }, 134100},
+      {"a newer model",
+       [&] { writeStoreOfModel(std::string(clipModel) + "  attribute extra string\n"); }, 134100},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
