@@ -17,13 +17,18 @@ bool FfmpegProgram::run(const std::string& arguments) {
 }
 
 std::optional<std::vector<std::uint32_t>> FfmpegProgram::frameAt(const std::filesystem::path& file,
-                                                                 double seconds) {
+                                                                 double seconds,
+                                                                 Orientation orientation) {
   std::filesystem::path out = file;
   out += ".frame.raw";
   std::ostringstream arguments;
   arguments.precision(7);
-  arguments << "-noautorotate -ss " << seconds << " -i '" << file.string()
-            << "' -frames:v 1 -f rawvideo -pix_fmt bgra -y '" << out.string() << "'";
+  if (orientation == Orientation::stored)
+    arguments << "-noautorotate ";
+  arguments << "-ss " << seconds << " -i '" << file.string() << "' ";
+  if (orientation == Orientation::upsideDown)
+    arguments << "-vf hflip,vflip ";
+  arguments << "-frames:v 1 -f rawvideo -pix_fmt bgra -y '" << out.string() << "'";
   if (!run(arguments.str()))
     return std::nullopt;
   std::ifstream in(out, std::ios::binary);

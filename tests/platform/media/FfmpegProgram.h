@@ -17,10 +17,13 @@ class FfmpegProgram {
   // on stderr; true when it succeeded.
   static bool run(const std::string& arguments);
 
-  // The frame ffmpeg picks at `seconds`, in the stored orientation (no
-  // rotation applied), as native 0xAARRGGBB words.
-  static std::optional<std::vector<std::uint32_t>> frameAt(const std::filesystem::path& file,
-                                                           double seconds);
+  // As stored (no display matrix applied), as shown, or shown turned by 180°.
+  enum class Orientation { stored, upright, upsideDown };
+
+  // The frame ffmpeg picks at `seconds`, as native 0xAARRGGBB words.
+  static std::optional<std::vector<std::uint32_t>> frameAt(
+      const std::filesystem::path& file, double seconds,
+      Orientation orientation = Orientation::stored);
 };
 
 }  // namespace media

@@ -148,6 +148,13 @@ TEST_P(FrameShapeTest, CoverIsTheStoredFrameAndSurvivesItsJpegTwice) {
 
 TEST_P(FrameShapeTest, PlayerPlaysItUprightToTheEndTwice) {
   const Shape& shape = GetParam();
+  // The last frame, which the player keeps showing at the end. mpv guesses
+  // another colour matrix than ffmpeg for some untagged sizes, so the picture
+  // is only held against the same frame turned upside down.
+  using Orientation = FfmpegProgram::Orientation;
+  auto upright = FfmpegProgram::frameAt(clip_, 0.25, Orientation::upright);
+  auto upsideDown = FfmpegProgram::frameAt(clip_, 0.25, Orientation::upsideDown);
+  ASSERT_TRUE(upright.has_value() && upsideDown.has_value());
   for (int pass = 1; pass <= 2; ++pass) {
     SCOPED_TRACE(pass);
     Player player(foundation::URL::fileURL(clip_));
@@ -163,6 +170,9 @@ TEST_P(FrameShapeTest, PlayerPlaysItUprightToTheEndTwice) {
     ASSERT_EQ(frame->width(), shape.displayWidth);
     ASSERT_EQ(frame->height(), shape.displayHeight);
     EXPECT_EQ(GuardedHeap::bytesWrittenPast(frame->data()), 0u);
+    if (*upright != *upsideDown) {  // a picture of one colour has no up
+      EXPECT_GT(psnr(words(*frame), *upright), psnr(words(*frame), *upsideDown) + 10);
+    }
   }
 }
 
