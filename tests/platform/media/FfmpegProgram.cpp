@@ -19,8 +19,9 @@ bool FfmpegProgram::run(const std::string& arguments) {
 std::optional<std::vector<std::uint32_t>> FfmpegProgram::frameAt(const std::filesystem::path& file,
                                                                  double seconds,
                                                                  Orientation orientation) {
-  std::filesystem::path out = file;
-  out += ".frame.raw";
+  // Into the test's own folder, never beside a fixture.
+  const std::filesystem::path out =
+      std::filesystem::path(std::getenv("RECLIP_HOME")) / (file.filename().string() + ".frame.raw");
   std::ostringstream arguments;
   arguments.precision(7);
   if (orientation == Orientation::stored)
