@@ -223,8 +223,8 @@ foundation::Result<Image> toImage(const AVFrame* frame) {
                              brightness, contrast, saturation);
   }
 
-  // swscale writes whole blocks of pixels, up to 64 bytes past a row's end,
-  // so it converts into a frame with padded rows that is then copied out.
+  // swscale writes whole blocks of 16 pixels, up to 60 bytes past a row's
+  // end, so it converts into a frame with padded rows that is copied out.
   Frame converted(av_frame_alloc());
   if (!converted) {
     return mediaError(MediaErrorCode::cannotDecode, "The video frame could not be converted");
