@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -40,6 +41,9 @@ using CodecContext = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
 using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
 using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
 using ScaleContext = std::unique_ptr<SwsContext, ScaleContextDeleter>;
+
+// Rows of 16 RGB32 pixels: swscale's widest block.
+constexpr int kRowAlignment = 64;
 
 // FFmpeg logs to stderr by default; our failures are reported as errors.
 void silenceFFmpegLogging() {
@@ -219,11 +223,23 @@ foundation::Result<Image> toImage(const AVFrame* frame) {
                              brightness, contrast, saturation);
   }
 
+  // swscale writes whole blocks of 16 pixels, up to 60 bytes past a row's
+  // end, so it converts into a frame with padded rows that is copied out.
+  Frame converted(av_frame_alloc());
+  if (!converted) {
+    return mediaError(MediaErrorCode::cannotDecode, "The video frame could not be converted");
+  }
+  converted->format = AV_PIX_FMT_RGB32;
+  converted->width = frame->width;
+  converted->height = frame->height;
+  if (av_frame_get_buffer(converted.get(), kRowAlignment) < 0 ||
+      sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, converted->data,
+                converted->linesize) != frame->height) {
+    return mediaError(MediaErrorCode::cannotDecode, "The video frame could not be converted");
+  }
   Image image(frame->width, frame->height);
-  std::uint8_t* destination[4] = {image.data(), nullptr, nullptr, nullptr};
-  int destinationStride[4] = {image.stride(), 0, 0, 0};
-  sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, destination,
-            destinationStride);
+  av_image_copy_plane(image.data(), image.stride(), converted->data[0], converted->linesize[0],
+                      image.stride(), image.height());
 
   const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
   if (descriptor != nullptr && (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA)) {

@@ -52,6 +52,7 @@ class PlayerEngine {
   static void wakeup(void* engine);
   static void renderUpdate(void* engine);
   void drainEvents();
+  void rotateUpright();
   void renderFrame();
 
   mpv_handle* mpv_ = nullptr;
@@ -88,6 +89,9 @@ std::shared_ptr<PlayerEngine> PlayerEngine::open(const std::filesystem::path& fi
   mpv_set_option_string(mpv, "ytdl", "no");
   mpv_set_option_string(mpv, "load-scripts", "no");
   mpv_set_option_string(mpv, "sub-auto", "no");
+  // libmpv's software renderer aborts on a rotated track; a filter turns the
+  // frames upright instead (see rotateUpright).
+  mpv_set_option_string(mpv, "video-rotate", "no");
   if (mpv_initialize(mpv) < 0)
     return nullptr;
 
@@ -147,6 +151,8 @@ void PlayerEngine::drainEvents() {
     mpv_event* event = mpv_wait_event(mpv_, 0);
     if (event->event_id == MPV_EVENT_NONE)
       break;
+    if (event->event_id == MPV_EVENT_FILE_LOADED)
+      rotateUpright();
     if (event->event_id == MPV_EVENT_PROPERTY_CHANGE) {
       auto* property = static_cast<mpv_event_property*>(event->data);
       if (std::strcmp(property->name, "eof-reached") == 0 && property->format == MPV_FORMAT_FLAG &&
@@ -154,6 +160,18 @@ void PlayerEngine::drainEvents() {
         onEnd();
     }
   }
+}
+
+// Phones record landscape frames with a display matrix that stands them up.
+void PlayerEngine::rotateUpright() {
+  std::int64_t clockwise = 0;
+  mpv_get_property(mpv_, "current-tracks/video/demux-rotation", MPV_FORMAT_INT64, &clockwise);
+  const char* filter = clockwise == 90    ? "lavfi-transpose=clock"
+                       : clockwise == 180 ? "lavfi-hflip,lavfi-vflip"
+                       : clockwise == 270 ? "lavfi-transpose=cclock"
+                                          : nullptr;
+  if (filter != nullptr)
+    mpv_set_property_string(mpv_, "vf", filter);
 }
 
 void PlayerEngine::renderFrame() {
@@ -172,8 +190,10 @@ void PlayerEngine::renderFrame() {
     // libmpv's software renderer wants 64-byte rows on a 64-byte boundary.
     bufferStride_ = (static_cast<std::size_t>(width_) * 4 + 63) / 64 * 64;
     buffer_.reset(static_cast<std::uint8_t*>(std::aligned_alloc(64, bufferStride_ * height_)));
-    if (!buffer_)
+    if (!buffer_) {
+      width_ = height_ = 0;  // so the next frame tries again instead of rendering into null
       return;
+    }
   }
   int size[2] = {width_, height_};
   int block = 0;

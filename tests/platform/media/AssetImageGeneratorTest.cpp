@@ -8,12 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/media/MediaError.h"
+#include "tests/platform/media/FfmpegProgram.h"
 
 namespace media {
 namespace {
@@ -40,29 +39,6 @@ fs::path writeFile(const std::string& name, const std::string& contents) {
   fs::path path = scratch() / name;
   std::ofstream(path, std::ios::binary) << contents;
   return path;
-}
-
-bool ffmpegProgramExists() {
-  return std::system("ffmpeg -version > /dev/null 2>&1") == 0;
-}
-
-// The frame the ffmpeg program picks at `seconds`, as native 0xAARRGGBB words.
-std::optional<std::vector<std::uint32_t>> ffmpegFrame(double seconds) {
-  fs::path out = scratch() / "ffmpeg-frame.raw";
-  std::ostringstream command;
-  command.precision(7);
-  command << "ffmpeg -v quiet -ss " << seconds << " -i '" << video.string()
-          << "' -frames:v 1 -f rawvideo -pix_fmt bgra -y '" << out.string() << "'";
-  if (std::system(command.str().c_str()) != 0) {
-    return std::nullopt;
-  }
-  std::string bytes = readAll(out);
-  std::vector<std::uint32_t> words(bytes.size() / 4);
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    auto byte = [&](int k) { return static_cast<std::uint32_t>(std::uint8_t(bytes[i * 4 + k])); };
-    words[i] = byte(3) << 24 | byte(2) << 16 | byte(1) << 8 | byte(0);
-  }
-  return words;
 }
 
 std::vector<std::uint32_t> words(const Image& image) {
@@ -100,7 +76,7 @@ Image copyImage(const fs::path& file, MediaTime at) {
 }
 
 TEST(AssetImageGeneratorTest, FramesMatchTheFfmpegProgramAtTheSameTime) {
-  if (!ffmpegProgramExists()) {
+  if (!FfmpegProgram::exists()) {
     GTEST_SKIP() << "the ffmpeg program is not installed";
   }
   // 1/60 s falls between the first two frames; 59/30 s is the last frame.
@@ -110,7 +86,7 @@ TEST(AssetImageGeneratorTest, FramesMatchTheFfmpegProgramAtTheSameTime) {
     ASSERT_EQ(image.width(), videoWidth);
     ASSERT_EQ(image.height(), videoHeight);
     ASSERT_EQ(image.stride(), videoWidth * 4);
-    auto expected = ffmpegFrame(at.seconds());
+    auto expected = FfmpegProgram::frameAt(video, at.seconds());
     ASSERT_TRUE(expected.has_value());
     ASSERT_EQ(expected->size(), std::size_t(videoWidth * videoHeight));
     EXPECT_LE(largestChannelDifference(words(image), *expected), 2);
