@@ -82,22 +82,16 @@ struct RunRecord {
     }
     return result;
   }
-  std::string queueOf(const std::string& name) {
+  // The first event of that name; "(none)" everywhere when there was none.
+  Event first(const std::string& name) {
     std::lock_guard lock(mutex);
     for (const auto& event : events) {
       if (event.name == name)
-        return event.queue;
+        return event;
     }
-    return "(none)";
+    return {"(none)", "(none)", "(none)", "(none)"};
   }
-  std::string lastLineAt(const std::string& name) {
-    std::lock_guard lock(mutex);
-    for (const auto& event : events) {
-      if (event.name == name)
-        return event.lastLine;
-    }
-    return "(none)";
-  }
+  std::string queueOf(const std::string& name) { return first(name).queue; }
 };
 
 class MediaManagerTest : public testing::Test {
@@ -456,7 +450,7 @@ TEST_P(DownloadedFileTest, DecidesWhetherTheRunGoesOn) {
     return;
   }
   EXPECT_THAT(record_.names(), ElementsAre("Failed"));
-  EXPECT_THAT(record_.lastLineAt(failedNotification), HasSubstr(GetParam().reason));
+  EXPECT_THAT(record_.first(failedNotification).lastLine, HasSubstr(GetParam().reason));
   EXPECT_TRUE(requestsTo("/info/index").empty());
   EXPECT_EQ(documentsFiles(), before) << "nothing of the download is kept";
 }
@@ -501,7 +495,7 @@ TEST_F(MediaManagerTest, FailedCopyEndsTheRun) {
   EXPECT_FALSE(completed);
   EXPECT_THAT(record_.names(), ElementsAre("Failed"));
   EXPECT_THAT(
-      record_.lastLineAt(failedNotification),
+      record_.first(failedNotification).lastLine,
       testing::AllOf(HasSubstr("NSPOSIXErrorDomain"), HasSubstr("No such file or directory")));
   EXPECT_EQ(documentsFiles(), before);
 }
