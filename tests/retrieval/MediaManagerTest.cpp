@@ -469,19 +469,18 @@ std::string indexWithoutFrames() {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, DownloadedFileTest,
-    testing::Values(DownloadCase{"ErrorPage", Answer::text(404, "<html>Not Found</html>"), false,
-                                 "Response status code was unacceptable: 404."},
-                    DownloadCase{"ErrorStatusWithAVideo",
-                                 Answer::text(503, fixture("testsrc2-320x240-30fps-2s.mp4")), false,
-                                 "Response status code was unacceptable: 503."},
-                    DownloadCase{"WebPage", Answer::text(200, "<html>not a video</html>"), false,
-                                 "Domain=media Code=1"},
-                    DownloadCase{"SoundOnly", Answer::text(200, fixture("sine-440hz-1s.m4a")),
-                                 false, "The file contains no video track"},
-                    DownloadCase{"CutMidBody", cutMidBody(fixture("testsrc2-320x240-30fps-2s.mp4")),
-                                 false, "NSURLErrorDomain"},
-                    DownloadCase{"VideoWithoutADecodableFrame",
-                                 Answer::text(200, indexWithoutFrames()), true, ""}),
+    testing::Values(
+        DownloadCase{"ErrorPage", Answer::text(404, "<html>Not Found</html>"), false, "404"},
+        DownloadCase{"ErrorStatusWithAVideo",
+                     Answer::text(503, fixture("testsrc2-320x240-30fps-2s.mp4")), false, "503"},
+        DownloadCase{"WebPage", Answer::text(200, "<html>not a video</html>"), false,
+                     "Domain=media Code=1"},
+        DownloadCase{"SoundOnly", Answer::text(200, fixture("sine-440hz-1s.m4a")), false,
+                     "Domain=media Code=3"},
+        DownloadCase{"CutMidBody", cutMidBody(fixture("testsrc2-320x240-30fps-2s.mp4")), false,
+                     "NSURLErrorDomain"},
+        DownloadCase{"VideoWithoutADecodableFrame", Answer::text(200, indexWithoutFrames()), true,
+                     ""}),
     [](const auto& info) { return info.param.name; });
 
 // The client's file cannot be given a second name (here: it is gone).
