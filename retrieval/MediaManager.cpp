@@ -1,6 +1,7 @@
 #include "retrieval/MediaManager.h"
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 #include "platform/dispatch/Queue.h"
@@ -11,6 +12,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UUID.h"
 #include "platform/media/ImageCodec.h"
+#include "platform/media/MediaError.h"
 #include "platform/net/DownloadClient.h"
 #include "platform/net/DownloadRequest.h"
 #include "platform/net/URLSession.h"
@@ -62,11 +64,28 @@ std::int64_t countValue(const foundation::Value& value) {
   return value.wholeNumber().value_or(0);
 }
 
-foundation::Bytes coverData(const std::optional<media::Image>& cover) {
+foundation::Bytes coverData(const foundation::Result<media::Image>& cover) {
   if (!cover)
     return {};
   auto jpeg = media::ImageCodec::jpegData(*cover, coverQuality);
   return jpeg ? std::move(jpeg).value() : foundation::Bytes{};
+}
+
+// The file holds no video stream at all (an error page, a sound), unlike a
+// video whose frame could not be made.
+bool holdsNoVideo(const foundation::Error& error) {
+  using media::MediaErrorCode;
+  if (error.domain != media::mediaErrorDomain)
+    return false;
+  const auto code = static_cast<MediaErrorCode>(error.code);
+  return code == MediaErrorCode::cannotOpen || code == MediaErrorCode::cannotRead ||
+         code == MediaErrorCode::noVideoTrack;
+}
+
+// What a failed run downloaded is no repost's file: nothing of it stays.
+void discard(const foundation::URL& file) {
+  std::error_code ignored;
+  std::filesystem::remove(file.filePath(), ignored);
 }
 
 }  // namespace
@@ -147,10 +166,11 @@ void MediaManager::indexResponseHandler(const std::string& resolvedAddress,
     postFailed();
     return;
   }
-  downloadVideo(addresses->front(),
-                [self = shared_from_this(), video, completion](const std::string& storedFileName) {
-                  self->downloadCompletionHandler(video, completion, storedFileName);
-                });
+  downloadVideo(addresses->front(), [self = shared_from_this(), video, completion](
+                                        const std::string& storedFileName,
+                                        const foundation::URL& downloadedFile) {
+    self->downloadCompletionHandler(video, completion, storedFileName, downloadedFile);
+  });
 }
 
 void MediaManager::downloadVideo(const std::string& url, DownloadCompletion completion) {
@@ -176,7 +196,12 @@ void MediaManager::downloadProgressHandler(const net::Progress& progress) {
 
 void MediaManager::downloadResponseHandler(const DownloadCompletion& completion,
                                            const net::DownloadResponse& response) {
-  if (!response.fileURL) {
+  // An error page, a cut transfer or a file that could not be stored is no video.
+  if (!response.fileURL || response.error) {
+    if (response.error)
+      Console::log(response.error->description());
+    if (response.fileURL)
+      discard(*response.fileURL);
     postFailed();
     return;
   }
@@ -188,23 +213,36 @@ void MediaManager::downloadResponseHandler(const DownloadCompletion& completion,
     return;
   }
   // Whole or not at all, and never through memory: nothing writes either
-  // file again, so a link on the same disk serves as the copy. A failed copy
-  // is found out by the cover step, which cannot open it.
-  foundation::FileManager::linkOrCopyAtomically(response.fileURL->filePath(),
-                                                *documents / storedFileName);
-  completion(storedFileName);
+  // file again, so a link on the same disk serves as the copy.
+  const foundation::Status copied = foundation::FileManager::linkOrCopyAtomically(
+      response.fileURL->filePath(), *documents / storedFileName);
+  if (!copied) {
+    Console::log(copied.error().description());
+    discard(*response.fileURL);
+    postFailed();
+    return;
+  }
+  completion(storedFileName, *response.fileURL);
 }
 
 void MediaManager::downloadCompletionHandler(const std::shared_ptr<store::Video>& video,
                                              const Completion& completion,
-                                             const std::string& storedFileName) {
+                                             const std::string& storedFileName,
+                                             const foundation::URL& downloadedFile) {
   video->videoName = storedFileName;
   auto copyURL = documentsFileURL(storedFileName);
   if (!copyURL) {
     postFailed();
     return;
   }
-  video->cover_image_data = coverData(videoThumbnail(*copyURL));
+  const auto cover = videoThumbnail(*copyURL);
+  if (!cover && holdsNoVideo(cover.error())) {
+    discard(*copyURL);
+    discard(downloadedFile);
+    postFailed();
+    return;
+  }
+  video->cover_image_data = coverData(cover);
   fetchVideoStatistics(
       video, [completion](std::shared_ptr<store::Video> filled) { completion(std::move(filled)); });
 }

@@ -30,7 +30,10 @@ class MediaManager : public std::enable_shared_from_this<MediaManager> {
   // Called at most once per run: with the filled `Video` on the main queue,
   // or with none on the URL session's queue when the lookup has no list.
   using Completion = std::function<void(std::shared_ptr<store::Video>)>;
-  using DownloadCompletion = std::function<void(std::string storedFileName)>;
+  // The copy's name in Documents, and the client's own file beside it, which
+  // a run that fails after the download removes with the copy.
+  using DownloadCompletion =
+      std::function<void(const std::string& storedFileName, const foundation::URL& downloadedFile)>;
 
   static const std::shared_ptr<MediaManager>& shared();
 
@@ -54,7 +57,8 @@ class MediaManager : public std::enable_shared_from_this<MediaManager> {
   void downloadResponseHandler(const DownloadCompletion& completion,
                                const net::DownloadResponse& response);
   void downloadCompletionHandler(const std::shared_ptr<store::Video>& video,
-                                 const Completion& completion, const std::string& storedFileName);
+                                 const Completion& completion, const std::string& storedFileName,
+                                 const foundation::URL& downloadedFile);
   void statisticsResponseHandler(const std::shared_ptr<store::Video>& video,
                                  const Completion& completion,
                                  std::optional<foundation::Bytes> data,

@@ -5,14 +5,12 @@
 
 namespace retrieval {
 
-std::optional<media::Image> videoThumbnail(const foundation::URL& url) {
+foundation::Result<media::Image> videoThumbnail(const foundation::URL& url) {
   media::AssetImageGenerator generator(url.filePath());
   auto image = generator.copyImage(media::MediaTime{1, 60});
-  if (!image) {
+  if (!image)
     foundation::Console::log(image.error().description());
-    return std::nullopt;
-  }
-  return std::move(image).value();
+  return image;
 }
 
 }  // namespace retrieval

@@ -490,12 +490,17 @@ void HomeVC::repostResultBlock(const std::shared_ptr<store::Video>& video,
                                const std::string& link) {
   if (!video)
     return;
+  // A repost the store could not keep was not made: the link stays free for
+  // another try and nothing lists it.
+  if (!store::saveVideo(*video)) {
+    failureAlertBlock();
+    return;
+  }
   view_loading->setHidden(true);
   foundation::UserDefaults::standard().set(kReposted, link);
   store::videos().push_back(video);
   collectionView->reloadData();
   noRepostView->setHidden(!store::videos().empty());
-  store::saveVideo(*video);
   auto preview = std::make_shared<PreviewVC>();
   preview->choosenVideo = video;
   videoLinkTextfield->setText("");

@@ -96,7 +96,7 @@ void fetchVideos() {
   }
 }
 
-void saveVideo(const Video& video) {
+bool saveVideo(const Video& video) {
   coredata::ManagedObjectContext& context = persistentContainer().viewContext();
   std::shared_ptr<coredata::ManagedObject> record = context.insertNewObject(entityName);
   const std::unordered_map<std::string, Value> entries{
@@ -113,10 +113,13 @@ void saveVideo(const Video& video) {
     Console::log(entryText(value) + " - " + key);
     record->setValue(value, key);
   }
-  if (context.save())
+  if (context.save()) {
     Console::log("Data Saved - Entity : " + record->description());
-  else
-    Console::log("Can not save data");
+    return true;
+  }
+  Console::log("Can not save data");
+  context.deleteObject(record);
+  return false;
 }
 
 void deleteVideo(const Video& video) {

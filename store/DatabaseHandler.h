@@ -21,8 +21,9 @@ void persistentStoreLoadHandler(const coredata::PersistentStoreDescription& desc
 
 // Appends one new Video per stored record to `videos`, in store order.
 void fetchVideos();
-// Inserts a record made from `video` and saves the context.
-void saveVideo(const Video& video);
+// Inserts a record made from `video` and saves the context; whether it is
+// stored. A failed save takes its record back, so no later save stores it.
+bool saveVideo(const Video& video);
 // Deletes every record with `video`'s name and saves the context.
 void deleteVideo(const Video& video);
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <mutex>
 #include <regex>
+#include <set>
 
 #include "platform/dispatch/Queue.h"
 #include "platform/dispatch/RunLoop.h"
@@ -52,6 +53,7 @@ struct RunRecord {
     std::string name;
     std::string queue;
     std::string progress;
+    std::string lastLine;  // the console's last line when the event came
   };
   std::mutex mutex;
   std::vector<Event> events;
@@ -80,14 +82,16 @@ struct RunRecord {
     }
     return result;
   }
-  std::string queueOf(const std::string& name) {
+  // The first event of that name; "(none)" everywhere when there was none.
+  Event first(const std::string& name) {
     std::lock_guard lock(mutex);
     for (const auto& event : events) {
       if (event.name == name)
-        return event.queue;
+        return event;
     }
-    return "(none)";
+    return {"(none)", "(none)", "(none)", "(none)"};
   }
+  std::string queueOf(const std::string& name) { return first(name).queue; }
 };
 
 class MediaManagerTest : public testing::Test {
@@ -107,7 +111,9 @@ class MediaManagerTest : public testing::Test {
                 it != notification.userInfo.end() && it->second.text()) {
               progress = *it->second.text();
             }
-            record_.add({name, dispatch::Queue::currentLabel(), progress});
+            const auto lines = console_.lines();
+            record_.add({name, dispatch::Queue::currentLabel(), progress,
+                         lines.empty() ? std::string() : lines.back()});
             if (std::string(name) == failedNotification)
               record_.ended = true;
           });
@@ -126,8 +132,8 @@ class MediaManagerTest : public testing::Test {
 
   void repost(const std::string& link) {
     MediaManager::shared()->fetchVideo(link, [this](std::shared_ptr<store::Video> video) {
-      record_.add(
-          {video ? "completion(video)" : "completion(none)", dispatch::Queue::currentLabel(), ""});
+      record_.add({video ? "completion(video)" : "completion(none)",
+                   dispatch::Queue::currentLabel(), "", ""});
       record_.video = std::move(video);
       if (record_.video)
         record_.ended = true;
@@ -407,12 +413,90 @@ TEST_F(MediaManagerTest, InfoTimeOutFails) {
   EXPECT_EQ(record_.queueOf(fetchVideoDataFailedNotification), "net.URLSession.callbacks");
 }
 
-TEST_F(MediaManagerTest, FileThatIsNotAVideoKeepsAnEmptyCover) {
-  serveVideo("<html>not a video</html>", Answer::json(200, statistics(R"("play_count": 7)")));
+std::set<std::filesystem::path> documentsFiles() {
+  std::set<std::filesystem::path> files;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(*foundation::AppContainer::documents()))
+    files.insert(entry.path());
+  return files;
+}
+
+struct DownloadCase {
+  std::string name;
+  Answer file;
+  bool reposted;       // the run ends in a Video, else in "Failed" with nothing kept
+  std::string reason;  // part of the line logged just before "Failed"
+};
+
+void PrintTo(const DownloadCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class DownloadedFileTest : public MediaManagerTest,
+                           public testing::WithParamInterface<DownloadCase> {};
+
+TEST_P(DownloadedFileTest, DecidesWhetherTheRunGoesOn) {
+  const auto before = documentsFiles();
+  serveVideo("", Answer::json(200, statistics(R"("play_count": 7)")));
+  server_.setRoute("/files/clip.mp4", GetParam().file);
   repost(shareLink());
-  ASSERT_TRUE(record_.video);
-  EXPECT_TRUE(record_.video->cover_image_data.empty());
-  EXPECT_EQ(record_.video->viewCount, 7);
+
+  if (GetParam().reposted) {
+    ASSERT_TRUE(record_.video);
+    EXPECT_TRUE(record_.video->cover_image_data.empty());
+    EXPECT_EQ(record_.video->viewCount, 7);
+    EXPECT_TRUE(
+        std::filesystem::exists(*foundation::AppContainer::documents() / record_.video->videoName));
+    return;
+  }
+  EXPECT_THAT(record_.names(), ElementsAre("Failed"));
+  EXPECT_THAT(record_.first(failedNotification).lastLine, HasSubstr(GetParam().reason));
+  EXPECT_TRUE(requestsTo("/info/index").empty());
+  EXPECT_EQ(documentsFiles(), before) << "nothing of the download is kept";
+}
+
+Answer cutMidBody(std::string body) {
+  Answer answer = Answer::text(200, std::move(body));
+  answer.ending = Answer::Ending::dropMidBody;
+  return answer;
+}
+
+// The index, then 64 bytes of frames: a video track whose first frame cannot be decoded.
+std::string indexWithoutFrames() {
+  const std::string video = fixture("testsrc2-320x240-30fps-2s-faststart.mp4");
+  return video.substr(0, video.find("mdat") + 64);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DownloadedFileTest,
+    testing::Values(
+        DownloadCase{"ErrorPage", Answer::text(404, "<html>Not Found</html>"), false, "404"},
+        DownloadCase{"ErrorStatusWithAVideo",
+                     Answer::text(503, fixture("testsrc2-320x240-30fps-2s.mp4")), false, "503"},
+        DownloadCase{"WebPage", Answer::text(200, "<html>not a video</html>"), false,
+                     "Domain=media Code=1"},
+        DownloadCase{"SoundOnly", Answer::text(200, fixture("sine-440hz-1s.m4a")), false,
+                     "Domain=media Code=3"},
+        DownloadCase{"CutMidBody", cutMidBody(fixture("testsrc2-320x240-30fps-2s.mp4")), false,
+                     "NSURLErrorDomain"},
+        DownloadCase{"VideoWithoutADecodableFrame", Answer::text(200, indexWithoutFrames()), true,
+                     ""}),
+    [](const auto& info) { return info.param.name; });
+
+// The client's file cannot be given a second name (here: it is gone).
+TEST_F(MediaManagerTest, FailedCopyEndsTheRun) {
+  const auto before = documentsFiles();
+  net::DownloadResponse response;
+  response.fileURL = foundation::URL::fileURL(*foundation::AppContainer::documents() / "gone.mp4");
+  bool completed = false;
+  MediaManager::shared()->downloadResponseHandler(
+      [&](const std::string&, const foundation::URL&) { completed = true; }, response);
+  EXPECT_FALSE(completed);
+  EXPECT_THAT(record_.names(), ElementsAre("Failed"));
+  EXPECT_THAT(
+      record_.first(failedNotification).lastLine,
+      testing::AllOf(HasSubstr("NSPOSIXErrorDomain"), HasSubstr("No such file or directory")));
+  EXPECT_EQ(documentsFiles(), before);
 }
 
 TEST_F(MediaManagerTest, DownloadWithoutAFileFails) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -10,6 +11,7 @@
 
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/AppContainer.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -30,6 +32,7 @@
 #include "store/Videos.h"
 #include "tests/support/ClosedPort.h"
 #include "tests/support/LookupServer.h"
+#include "tests/support/RawDatabase.h"
 
 namespace {
 
@@ -483,6 +486,48 @@ TEST_F(HomeRepostTest, ASuccessfulRunRegistersListsStoresAndShowsTheRepost) {
   dispatch::RunLoop::main().runUntil([&] { return home->loadingProgressLabel->text() == "100%"; },
                                      dispatch::seconds(5));
   EXPECT_EQ(home->loadingProgressLabel->text(), "100%");
+}
+
+// A repost the store cannot keep was not made: the run ends on the failure
+// alert with nothing listed or registered and nothing left for the next
+// launch, and the same link can then be tried again.
+TEST_F(HomeRepostTest, ASaveThatFailsEndsOnTheAlertAndTheLinkCanBeTriedAgain) {
+  show();
+  storedNames();  // the store exists before another connection locks it
+  const std::string link = server.url("/s/1") + "?from=tiktok.com";
+  const auto main = [](const std::function<bool()>& done) {
+    return dispatch::RunLoop::main().runUntil(done, dispatch::seconds(60));
+  };
+  {
+    testsupport::RawDatabase other(*foundation::AppContainer::applicationSupport() /
+                                   "CoreData.sqlite");
+    other.exec("BEGIN EXCLUSIVE");
+    ui::Pasteboard::general().setString(link);
+    window->tap(centerInWindow(*home->plusButton));
+    ASSERT_TRUE(main([&] { return alert() != nullptr; }));
+    other.exec("ROLLBACK");
+  }
+  EXPECT_EQ(alert()->message(),
+            "Sorry! We couldn't download this video. Could you try with anohter one?");
+  EXPECT_TRUE(home->view_loading->isHidden());
+  EXPECT_FALSE(foundation::UserDefaults::standard().object(link));
+  EXPECT_TRUE(store::videos().empty());
+  EXPECT_EQ(home->collectionView->numberOfItems(0), 0);
+  EXPECT_FALSE(home->noRepostView->isHidden());
+  // The next save of the store, here a delete, brings nothing of it back.
+  store::deleteVideo(store::Video{});
+  EXPECT_TRUE(storedNames().empty());
+
+  window->tap(centerInWindow(*alert()->actionButtons().at(0)));
+  ASSERT_TRUE(main([&] { return home->presentedViewController() == nullptr; }));
+  window->tap(centerInWindow(*home->plusButton));
+  const auto preview = [&] {
+    return std::dynamic_pointer_cast<screens::PreviewVC>(home->presentedViewController());
+  };
+  ASSERT_TRUE(main([&] { return preview() != nullptr; }));
+  ASSERT_EQ(store::videos().size(), 1u);
+  EXPECT_EQ(foundation::UserDefaults::standard().string(link), "Reposted");
+  EXPECT_EQ(storedNames(), std::vector<std::string>{store::videos()[0]->videoName});
 }
 
 TEST_F(HomeVCTest, KeyboardLiftsTheScreenOnceAndHidingPutsItBack) {

@@ -187,13 +187,15 @@ TEST_F(DatabaseHandlerTest, DeleteRemovesEveryRecordWithTheExactName) {
   EXPECT_THAT(storedNames(), ElementsAre("B.mp4", "a.mp4"));
 }
 
-TEST_F(DatabaseHandlerTest, FailedSaveReachesTheStoreWithTheNextSuccessfulOne) {
-  store::saveVideo(makeVideo("old.mp4"));
+// A save that fails says so and leaves nothing pending for a later save to
+// store behind its caller's back; a failed delete stays pending as before.
+TEST_F(DatabaseHandlerTest, FailedSaveIsReportedAndLeavesNothingPending) {
+  EXPECT_TRUE(store::saveVideo(makeVideo("old.mp4")));
   Console::Recorder console;
   {
     RawDatabase other(storePath());
     other.exec("BEGIN EXCLUSIVE");
-    store::saveVideo(makeVideo("new.mp4"));
+    EXPECT_FALSE(store::saveVideo(makeVideo("new.mp4")));
     EXPECT_EQ(console.lines().back(), "Can not save data");
     store::deleteVideo(makeVideo("old.mp4"));
     EXPECT_THAT(
@@ -206,7 +208,9 @@ TEST_F(DatabaseHandlerTest, FailedSaveReachesTheStoreWithTheNextSuccessfulOne) {
   }
   store::deleteVideo(makeVideo("unknown.mp4"));
   EXPECT_EQ(console.lines().back(), "TABLEVIEW-EDIT: saved!");
-  EXPECT_THAT(storedNames(), ElementsAre("new.mp4"));
+  EXPECT_THAT(storedNames(), ElementsAre());
+  EXPECT_TRUE(store::saveVideo(makeVideo("again.mp4")));
+  EXPECT_THAT(storedNames(), ElementsAre("again.mp4"));
 }
 
 TEST_F(DatabaseHandlerTest, FailedFetchesAreReportedAndChangeNothing) {
