@@ -42,12 +42,12 @@ foundation::Status DesktopWindow::draw(const ui::Window& window) {
   int pitch = 0;
   if (SDL_LockTexture(texture_.get(), nullptr, &pixels, &pitch) != 0)
     return SdlError::make("Cannot draw into the window's texture");
-  windowRenderer_.render(
+  foundation::Status drawn = windowRenderer_.render(
       window,
       render::PixelBuffer{static_cast<std::uint8_t*>(pixels), pixelWidth_, pixelHeight_, pitch},
       pixelsPerPoint_);
   SDL_UnlockTexture(texture_.get());
-  return {};
+  return drawn;
 }
 
 void DesktopWindow::present() {
