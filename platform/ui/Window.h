@@ -45,13 +45,15 @@ class Window : public View {
   bool isAnimating() const;
 
   // A pointer event at a point in window coordinates. `began` hit-tests and
-  // the view touched keeps the touch until it ends.
+  // the view touched keeps the touch until it ends. While a screen is being
+  // presented or dismissed, touches are ignored and one in progress is cancelled.
   void sendTouch(TouchPhase phase, Point locationInWindow);
   // Typed text and editing keys, for the first responder.
   void sendText(const std::string& utf8);
   void sendKey(Key key);
   // A wheel turn of `dy` points (positive scrolls the content up) over the
-  // scroll view under `locationInWindow`.
+  // scroll view under `locationInWindow`; ignored, as touches are, while a
+  // screen is being presented or dismissed.
   void sendScroll(double dy, Point locationInWindow);
 
   // A tap: `began` then `ended` at one point.
@@ -59,6 +61,8 @@ class Window : public View {
 
  private:
   void deliverTouch(TouchPhase phase, Point location);
+  // Hit-testing uses the final frames, not what is drawn mid-transition.
+  bool isInTransition() const;
 
   std::shared_ptr<ViewController> rootViewController_;
   UserInterfaceStyle interfaceStyle_ = UserInterfaceStyle::unspecified;
