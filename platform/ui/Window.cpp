@@ -87,6 +87,15 @@ bool Window::isAnimating() const {
   return ViewAnimator::shared().isAnimating();
 }
 
+bool Window::needsRedraw() const {
+  return needsDisplay_ || lastFrameWasAnimating_ || isAnimating();
+}
+
+void Window::willDrawFrame() {
+  needsDisplay_ = false;
+  lastFrameWasAnimating_ = isAnimating();
+}
+
 bool Window::isInTransition() const {
   // Presented screens' views are the window's own subviews.
   return std::any_of(subviews().begin(), subviews().end(), [](const auto& view) {

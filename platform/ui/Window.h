@@ -38,11 +38,16 @@ class Window : public View {
   // Called by a view taking focus, after the previous one resigned; null clears.
   void setFirstResponder(const std::shared_ptr<View>& view);
 
-  // The desktop redraws while this is set, and while animations run.
+  // Set by any change to what the window shows.
   bool needsDisplay() const { return needsDisplay_; }
   void markNeedsDisplay() { needsDisplay_ = true; }
   void clearNeedsDisplay() { needsDisplay_ = false; }
   bool isAnimating() const;
+  // Whether the desktop should draw a frame: the window changed, an animation
+  // runs, or the last frame caught one midway, whose final state is then due.
+  bool needsRedraw() const;
+  // Called as the desktop draws a frame of the window as it is now.
+  void willDrawFrame();
 
   // A pointer event at a point in window coordinates. `began` hit-tests and
   // the view touched keeps the touch until it ends. While a screen is being
@@ -68,6 +73,7 @@ class Window : public View {
   UserInterfaceStyle interfaceStyle_ = UserInterfaceStyle::unspecified;
   std::weak_ptr<View> firstResponder_;
   bool needsDisplay_ = true;
+  bool lastFrameWasAnimating_ = false;
   bool visible_ = false;
 
   struct TrackedTouch;
