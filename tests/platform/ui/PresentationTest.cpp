@@ -182,8 +182,20 @@ TEST_F(PresentationTest, InputWhileAScreenSlidesInOrOutIsIgnored) {
   // Once the screen is back, its input is too.
   window->sendScroll(100, onScroller);
   EXPECT_EQ(below->scroller->contentOffset().y, 100);
+  below->next = nullptr;
   window->tap(onButton);
   EXPECT_EQ(below->taps, 2);
+
+  // A press held as a screen starts to slide in is cancelled: its release taps nothing.
+  window->sendTouch(ui::TouchPhase::began, onButton);
+  EXPECT_TRUE(below->button->isHighlighted());
+  below->present(top, true);
+  window->sendTouch(ui::TouchPhase::moved, onButton);
+  EXPECT_FALSE(below->button->isHighlighted());
+  advance(ui::ViewController::kSlideDuration);
+  window->sendTouch(ui::TouchPhase::ended, onButton);
+  EXPECT_EQ(below->taps, 2);
+  EXPECT_EQ(top->taps, 0);
 }
 
 class AnimationTest : public uitest::WindowTest {};
