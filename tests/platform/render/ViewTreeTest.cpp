@@ -237,7 +237,7 @@ TEST_F(ViewTreeTest, ScrolledGridDrawsNothingOutsideItsFrame) {
   for (const double offset : {0.0, 100.0, -40.0}) {
     SCOPED_TRACE(offset);
     auto root = whiteRoot(200, 420);
-    root->addSubview(box({0, 0, 200, 60}, kGreen));  // a title bar, below the grid
+    root->addSubview(box({0, 0, 200, 60}, kGreen));  // a title bar, drawn before the grid
     auto layout = std::make_shared<ui::CollectionViewFlowLayout>();
     layout->setItemSize({85, 100});
     layout->setMinimumLineSpacing(15);
