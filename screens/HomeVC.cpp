@@ -301,6 +301,19 @@ void HomeVC::setupLoadingView() {
 
 // The grid.
 
+namespace {
+
+// The repost a grid row shows; none for a row the grid still counts after the
+// list shrank under it (it reloads when the screen is back).
+std::shared_ptr<store::Video> videoAtRow(int row) {
+  const auto& videos = store::videos();
+  if (row < 0 || static_cast<std::size_t>(row) >= videos.size())
+    return nullptr;
+  return videos[static_cast<std::size_t>(row)];
+}
+
+}  // namespace
+
 int HomeVC::numberOfItemsInSection(ui::CollectionView& /*collectionView*/, int /*section*/) {
   return static_cast<int>(store::videos().size());
 }
@@ -312,18 +325,22 @@ std::shared_ptr<ui::CollectionViewCell> HomeVC::cellForItemAt(ui::CollectionView
   cell->layer().setCornerRadius(8);
   cell->setClipsToBounds(true);
   cell->setBackgroundColor(ui::Color{0, 0, 1});
-  const auto& video = store::videos().at(static_cast<std::size_t>(indexPath.item));
-  cell->previewPhoto->setImage(ui::Image::fromData(video->cover_image_data));
+  const auto video = videoAtRow(indexPath.item);
+  cell->setHidden(!video);
+  cell->previewPhoto->setImage(video ? ui::Image::fromData(video->cover_image_data) : nullptr);
   cell->previewPhoto->setFrame(cell->bounds());
   cell->btnDelete->addTarget(self(), &HomeVC::btnDeleteClicked, ui::ControlEvent::touchUpInside);
   cell->btnDelete->setTag(indexPath.item);
-  cell->btnDelete->setHidden(!deleteIsActive);
+  cell->btnDelete->setHidden(!deleteIsActive || !video);
   return cell;
 }
 
 void HomeVC::didSelectItemAt(ui::CollectionView& /*collectionView*/, ui::IndexPath indexPath) {
+  auto video = videoAtRow(indexPath.item);
+  if (!video)
+    return;
   auto preview = std::make_shared<PreviewVC>();
-  preview->choosenVideo = store::videos().at(static_cast<std::size_t>(indexPath.item));
+  preview->choosenVideo = std::move(video);
   presentScreen(*this, preview);
 }
 

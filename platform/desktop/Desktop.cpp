@@ -59,14 +59,14 @@ Desktop::~Desktop() {
 
 void Desktop::redrawIfNeeded() {
   auto window = ui::Window::keyWindow();
-  if (!window || !(window->needsDisplay() || window->isAnimating()))
+  if (!window || !window->needsRedraw())
     return;
   const dispatch::TimePoint now = dispatch::Clock::current().now();
   if (now < nextFrame_) {
     wakeAt(nextFrame_);
     return;
   }
-  window->clearNeedsDisplay();
+  window->willDrawFrame();
   if (foundation::Status drawn = window_->draw(*window); drawn) {
     window_->present();
   } else if (!reportedDrawFailure_) {
@@ -74,7 +74,7 @@ void Desktop::redrawIfNeeded() {
     foundation::Console::log(drawn.error().localizedDescription);
   }
   nextFrame_ = now + dispatch::seconds(1 / kFramesPerSecond);
-  if (window->isAnimating())
+  if (window->needsRedraw())
     wakeAt(nextFrame_);
 }
 

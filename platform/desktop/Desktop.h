@@ -14,10 +14,11 @@ enum class DisplayMode { window, headless };
 
 // The app's presence on the desktop for one run: a window showing the key
 // `ui::Window` at the main screen's size and scale, its input, and the system
-// clipboard as the general pasteboard. Redraws only when the ui window needs
-// display or an animation runs, at most 60 times a second, and otherwise
-// sleeps in the event wait. Headless, it opens no window and starts no SDL
-// video; the run loop runs all the same. Undoes its installs when destroyed.
+// clipboard as the general pasteboard. Redraws only when the ui window asks
+// for it (a change, or an animation running or just ended), at most 60 times
+// a second, and otherwise sleeps in the event wait. Headless, it opens no
+// window and starts no SDL video; the run loop runs all the same. Undoes its
+// installs when destroyed.
 class Desktop {
  public:
   static constexpr double kFramesPerSecond = 60;

@@ -7,6 +7,8 @@ namespace ui {
 ScrollView::ScrollView() : ScrollView(Rect{}) {}
 
 ScrollView::ScrollView(Rect frame) : View(frame), pan_(std::make_shared<PanGestureRecognizer>()) {
+  // Content scrolled out of view is not drawn over what lies around the view.
+  setClipsToBounds(true);
   // The recognizer is the target of its own action: this view owns it, and
   // the window holds the touched views until the touch ends.
   pan_->addTarget(std::weak_ptr<void>(pan_), [this] { handlePan(); });

@@ -9,7 +9,8 @@ namespace ui {
 
 // A view whose bounds origin is its content offset. A drag (a touch that
 // moves further than a tap) scrolls it, rubber-banding past the ends and
-// springing back on release; the wheel scrolls it within the ends.
+// springing back on release; the wheel scrolls it within the ends. It clips
+// its content to its bounds unless told otherwise.
 class ScrollView : public View {
  public:
   ScrollView();

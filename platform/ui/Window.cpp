@@ -87,7 +87,29 @@ bool Window::isAnimating() const {
   return ViewAnimator::shared().isAnimating();
 }
 
+bool Window::needsRedraw() const {
+  return needsDisplay_ || lastFrameWasAnimating_ || isAnimating();
+}
+
+void Window::willDrawFrame() {
+  needsDisplay_ = false;
+  lastFrameWasAnimating_ = isAnimating();
+}
+
+bool Window::isInTransition() const {
+  // Presented screens' views are the window's own subviews.
+  return std::any_of(subviews().begin(), subviews().end(), [](const auto& view) {
+    const ViewController* controller = view->viewController();
+    return controller && (controller->isBeingPresented() || controller->isBeingDismissed());
+  });
+}
+
 void Window::sendTouch(TouchPhase phase, Point locationInWindow) {
+  if (isInTransition()) {
+    if (tracked_)
+      deliverTouch(TouchPhase::cancelled, locationInWindow);
+    return;
+  }
   if (phase == TouchPhase::began && tracked_)
     deliverTouch(TouchPhase::cancelled, locationInWindow);
   if (phase != TouchPhase::began && !tracked_)
@@ -201,6 +223,8 @@ void Window::sendKey(Key key) {
 }
 
 void Window::sendScroll(double dy, Point locationInWindow) {
+  if (isInTransition())
+    return;
   for (auto view = hitTest(locationInWindow); view; view = view->superview()) {
     if (auto* scrollView = dynamic_cast<ScrollView*>(view.get());
         scrollView && scrollView->isScrollEnabled()) {

@@ -38,20 +38,27 @@ class Window : public View {
   // Called by a view taking focus, after the previous one resigned; null clears.
   void setFirstResponder(const std::shared_ptr<View>& view);
 
-  // The desktop redraws while this is set, and while animations run.
+  // Set by any change to what the window shows.
   bool needsDisplay() const { return needsDisplay_; }
   void markNeedsDisplay() { needsDisplay_ = true; }
   void clearNeedsDisplay() { needsDisplay_ = false; }
   bool isAnimating() const;
+  // Whether the desktop should draw a frame: the window changed, an animation
+  // runs, or the last frame caught one midway, whose final state is then due.
+  bool needsRedraw() const;
+  // Called as the desktop draws a frame of the window as it is now.
+  void willDrawFrame();
 
   // A pointer event at a point in window coordinates. `began` hit-tests and
-  // the view touched keeps the touch until it ends.
+  // the view touched keeps the touch until it ends. While a screen is being
+  // presented or dismissed, touches are ignored and one in progress is cancelled.
   void sendTouch(TouchPhase phase, Point locationInWindow);
   // Typed text and editing keys, for the first responder.
   void sendText(const std::string& utf8);
   void sendKey(Key key);
   // A wheel turn of `dy` points (positive scrolls the content up) over the
-  // scroll view under `locationInWindow`.
+  // scroll view under `locationInWindow`; ignored, as touches are, while a
+  // screen is being presented or dismissed.
   void sendScroll(double dy, Point locationInWindow);
 
   // A tap: `began` then `ended` at one point.
@@ -59,11 +66,14 @@ class Window : public View {
 
  private:
   void deliverTouch(TouchPhase phase, Point location);
+  // Hit-testing uses the final frames, not what is drawn mid-transition.
+  bool isInTransition() const;
 
   std::shared_ptr<ViewController> rootViewController_;
   UserInterfaceStyle interfaceStyle_ = UserInterfaceStyle::unspecified;
   std::weak_ptr<View> firstResponder_;
   bool needsDisplay_ = true;
+  bool lastFrameWasAnimating_ = false;
   bool visible_ = false;
 
   struct TrackedTouch;

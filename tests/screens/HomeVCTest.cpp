@@ -288,6 +288,45 @@ TEST_F(HomeVCTest, TrashButtonTwiceHidesTheDeleteButtonsAgain) {
     EXPECT_TRUE(cell(i)->btnDelete->isHidden()) << i;
 }
 
+TEST_F(HomeVCTest, TouchesWhileThePreviewLeavesAfterItsDeleteChangeNothing) {
+  show(7);
+  // The last repost, in the fourth row: scrolled into view first.
+  window->sendScroll(1000, centerInWindow(*home->collectionView));
+  const ui::Point lastCell = centerInWindow(*cell(6));
+  window->tap(lastCell);
+  auto preview = std::dynamic_pointer_cast<screens::PreviewVC>(home->presentedViewController());
+  ASSERT_TRUE(preview);
+  advance(1);
+  preview->trashBtnClicked();
+  ASSERT_EQ(store::videos().size(), 6u);
+  ASSERT_TRUE(preview->isBeingDismissed());
+
+  // The grid still counts seven until the home screen is back; the cell of
+  // the deleted repost is under the finger.
+  advance(ui::ViewController::kSlideDuration / 2);
+  foundation::Console::Recorder console;
+  window->tap(lastCell);
+  window->sendScroll(-1000, lastCell);
+  window->sendScroll(1000, lastCell);
+  advance(1);
+  EXPECT_EQ(home->presentedViewController(), nullptr);
+  EXPECT_EQ(store::videos().size(), 6u);
+  EXPECT_EQ(home->collectionView->numberOfItems(0), 6);
+  EXPECT_TRUE(console.lines().empty());
+}
+
+TEST_F(HomeVCTest, ARowNoLongerInTheListDoesNothing) {
+  show(2);
+  store::videos().pop_back();  // as a screen above the grid deletes
+  auto& grid = *home->collectionView;
+  auto stale = std::dynamic_pointer_cast<screens::previewCell>(home->cellForItemAt(grid, {0, 1}));
+  ASSERT_TRUE(stale);
+  EXPECT_TRUE(stale->isHidden());
+  EXPECT_FALSE(stale->previewPhoto->image());
+  home->didSelectItemAt(grid, {0, 1});
+  EXPECT_EQ(home->presentedViewController(), nullptr);
+}
+
 // A link on the platform's domain that leads only to a closed loopback port,
 // with the lookup API there too: the run fails without leaving the machine.
 class HomeRunTest : public HomeVCTest {

@@ -1,8 +1,10 @@
 #include "platform/desktop/Desktop.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -11,6 +13,7 @@
 #include "platform/dispatch/RunLoop.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -47,6 +50,16 @@ class DesktopTest : public testing::Test {
 #endif
   }
 
+  // The red of a pixel on screen, read back from the window's renderer.
+  int shownRed(int x, int y) {
+    SDL_Renderer* renderer = SDL_GetRenderer(SDL_GetWindowFromID(desktop->window()->windowID()));
+    const SDL_Rect one{x, y, 1, 1};
+    std::uint32_t pixel = 0;
+    EXPECT_EQ(SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4), 0)
+        << SDL_GetError();
+    return static_cast<int>((pixel >> 16) & 0xff);
+  }
+
   std::shared_ptr<dispatch::ManualClock> clock = std::make_shared<dispatch::ManualClock>();
   std::unique_ptr<desktop::Desktop> desktop;
   std::shared_ptr<ui::Window> window;
@@ -81,6 +94,29 @@ TEST_F(DesktopTest, RedrawsOnlyWhenNeededAtMostSixtyTimesASecond) {
   clock->advance(dispatch::seconds(10));
   EXPECT_EQ(loop.runUntilIdle(), 0u);
   EXPECT_FALSE(window->needsDisplay());
+}
+
+TEST_F(DesktopTest, TheLastFrameOfAFadeIsOnScreenOnceItEnds) {
+  dispatch::RunLoop& loop = dispatch::RunLoop::main();
+  window->setBackgroundColor(ui::Color::white());
+  auto dimming = std::make_shared<ui::View>(window->bounds());
+  dimming->setBackgroundColor(ui::Color::black());
+  dimming->setAlpha(0);
+  window->addSubview(dimming);
+  loop.runUntilIdle();
+  EXPECT_EQ(shownRed(10, 10), 255);
+
+  ui::View::animate(0.25, [&] { dimming->setAlpha(0.6); });
+  // A busy loop turns every 0.1 s: the fade ends between two frames.
+  for (int turn = 0; turn < 3; ++turn) {
+    clock->advance(dispatch::seconds(0.1));
+    loop.runUntilIdle();
+  }
+  EXPECT_NEAR(shownRed(10, 10), 102, 1) << "white under black at 0.6";
+
+  // Then the window is idle: no frame is due, however long.
+  clock->advance(dispatch::seconds(10));
+  EXPECT_EQ(loop.runUntilIdle(), 0u);
 }
 
 TEST_F(DesktopTest, WorkFromAnotherThreadEndsTheEventWait) {

@@ -6,6 +6,8 @@
 
 #include "platform/dispatch/ManualClock.h"
 #include "platform/ui/BlurEffect.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewFlowLayout.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/VisualEffectView.h"
 #include "tests/platform/render/RenderFixture.h"
@@ -216,6 +218,50 @@ TEST_F(ViewTreeTest, ScaleTwoDrawsEveryPointAsTwoByTwoPixels) {
     }
   }
   EXPECT_GT(compared, one.width() * one.height() / 2);
+}
+
+// Eight blue cells, two to a row: more rows than the grid below shows.
+class BlueGrid : public ui::CollectionViewDataSource {
+ public:
+  int numberOfItemsInSection(ui::CollectionView&, int) override { return 8; }
+  std::shared_ptr<ui::CollectionViewCell> cellForItemAt(ui::CollectionView& view,
+                                                        ui::IndexPath indexPath) override {
+    auto cell = view.dequeueReusableCell("cell", indexPath);
+    cell->setBackgroundColor(kBlue);
+    return cell;
+  }
+};
+
+TEST_F(ViewTreeTest, ScrolledGridDrawsNothingOutsideItsFrame) {
+  const ui::Rect gridFrame{10, 60, 180, 280};
+  for (const double offset : {0.0, 100.0, -40.0}) {
+    SCOPED_TRACE(offset);
+    auto root = whiteRoot(200, 420);
+    root->addSubview(box({0, 0, 200, 60}, kGreen));  // a title bar, drawn before the grid
+    auto layout = std::make_shared<ui::CollectionViewFlowLayout>();
+    layout->setItemSize({85, 100});
+    layout->setMinimumLineSpacing(15);
+    auto grid = std::make_shared<ui::CollectionView>(gridFrame, layout);
+    auto cells = std::make_shared<BlueGrid>();
+    grid->registerClass<ui::CollectionViewCell>("cell");
+    grid->setDataSource(cells);
+    root->addSubview(grid);
+    grid->reloadData();
+    grid->setContentOffset({0, offset});
+    ASSERT_FALSE(grid->visibleCells().empty());
+
+    Frame frame = render(*root, 2);
+    for (int y = 0; y < frame.height(); ++y) {
+      for (int x = 0; x < frame.width(); ++x) {
+        const ui::Point point{(x + 0.5) / 2, (y + 0.5) / 2};
+        if (gridFrame.contains(point))
+          continue;
+        ASSERT_TRUE(frame.at(x, y).near(point.y < 60 ? kGreen : ui::Color::white(), 0))
+            << "pixel " << x << "," << y;
+      }
+    }
+    EXPECT_TRUE(frame.at(100, 500).near(kBlue)) << "a cell in the middle of the grid";
+  }
 }
 
 }  // namespace

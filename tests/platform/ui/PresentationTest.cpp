@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "platform/foundation/Console.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
 #include "tests/platform/ui/UiTestSupport.h"
 
@@ -28,6 +30,30 @@ class BackScreen : public Screen {
   }
   void btnBackClicked() { dismiss(false); }
   std::shared_ptr<ui::Button> back;
+};
+
+// A screen with a button in its top left corner that counts its taps and
+// presents `next` when set, and a scroll view below it.
+class TapScreen : public Screen {
+ public:
+  void viewDidLoad() override {
+    button = std::make_shared<ui::Button>(Rect{0, 0, 100, 100});
+    view()->addSubview(button);
+    button->addTarget(std::static_pointer_cast<TapScreen>(shared_from_this()), &TapScreen::tapped,
+                      ui::ControlEvent::touchUpInside);
+    scroller = std::make_shared<ui::ScrollView>(Rect{0, 200, 390, 400});
+    scroller->setContentSize({390, 2000});
+    view()->addSubview(scroller);
+  }
+  void tapped() {
+    ++taps;
+    if (next)
+      present(next, true);
+  }
+  std::shared_ptr<ui::Button> button;
+  std::shared_ptr<ui::ScrollView> scroller;
+  std::shared_ptr<ui::ViewController> next;
+  int taps = 0;
 };
 
 class PresentationTest : public uitest::WindowTest {
@@ -117,6 +143,59 @@ TEST_F(PresentationTest, AlertActionDismissesThenRunsItsHandler) {
   advance(ui::ViewController::kFadeDuration);
   EXPECT_TRUE(handled);
   EXPECT_EQ(root->appearances, 1);
+}
+
+TEST_F(PresentationTest, InputWhileAScreenSlidesInOrOutIsIgnored) {
+  auto below = std::make_shared<TapScreen>();
+  window->setRootViewController(below);
+  auto top = std::make_shared<TapScreen>();
+  top->setModalAnimationType(ui::TransitionAnimation::selectBy(ui::Slide::left, ui::Slide::right));
+  top->setTransitionEnabled(true);
+  below->next = top;
+  const ui::Point onButton{50, 50};
+  const ui::Point onScroller{50, 300};
+  foundation::Console::Recorder console;
+
+  // A double tap: the second lands on the screen sliding in, where its button will be.
+  window->tap(onButton);
+  window->tap(onButton);
+  advance(ui::ViewController::kSlideDuration / 2);
+  window->tap(onButton);
+  advance(ui::ViewController::kSlideDuration / 2);
+  EXPECT_EQ(below->taps, 1);
+  EXPECT_EQ(top->taps, 0);
+
+  // Sliding out, the screen below lies under the finger: no tap, wheel or drag reaches it.
+  top->dismiss(true);
+  advance(ui::ViewController::kSlideDuration / 2);
+  window->tap(onButton);
+  window->sendScroll(100, onScroller);
+  window->sendTouch(ui::TouchPhase::began, onScroller);
+  window->sendTouch(ui::TouchPhase::moved, onScroller - ui::Point{0, 100});
+  advance(ui::ViewController::kSlideDuration / 2);
+  window->sendTouch(ui::TouchPhase::ended, onScroller - ui::Point{0, 100});
+  EXPECT_EQ(below->taps, 1);
+  EXPECT_EQ(below->scroller->contentOffset().y, 0);
+  EXPECT_EQ(below->presentedViewController(), nullptr);
+  EXPECT_TRUE(console.lines().empty()) << console.lines().front();
+
+  // Once the screen is back, its input is too.
+  window->sendScroll(100, onScroller);
+  EXPECT_EQ(below->scroller->contentOffset().y, 100);
+  below->next = nullptr;
+  window->tap(onButton);
+  EXPECT_EQ(below->taps, 2);
+
+  // A press held as a screen starts to slide in is cancelled: its release taps nothing.
+  window->sendTouch(ui::TouchPhase::began, onButton);
+  EXPECT_TRUE(below->button->isHighlighted());
+  below->present(top, true);
+  window->sendTouch(ui::TouchPhase::moved, onButton);
+  EXPECT_FALSE(below->button->isHighlighted());
+  advance(ui::ViewController::kSlideDuration);
+  window->sendTouch(ui::TouchPhase::ended, onButton);
+  EXPECT_EQ(below->taps, 2);
+  EXPECT_EQ(top->taps, 0);
 }
 
 class AnimationTest : public uitest::WindowTest {};
