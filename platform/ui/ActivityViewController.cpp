@@ -46,7 +46,8 @@ std::shared_ptr<View> makePanel(Rect frame) {
 ActivityViewController::ActivityViewController(std::vector<foundation::URL> activityItems)
     : items_(std::move(activityItems)) {
   setModalPresentationStyle(ModalPresentationStyle::overFullScreen);
-  setModalTransitionStyle(ModalTransitionStyle::coverVertical);
+  // The root is the dimming, which fades; the panels slide on their own.
+  setModalTransitionStyle(ModalTransitionStyle::crossDissolve);
 }
 
 void ActivityViewController::loadView() {
@@ -98,6 +99,7 @@ void ActivityViewController::loadView() {
     y += kSeparator + kRowHeight;
   }
   root->addSubview(panel);
+  panels_.emplace_back(panel, panel->frame());
 
   auto cancelPanel = makePanel({kMargin, cancelTop, width, kRowHeight});
   auto cancel = std::make_shared<Button>(Rect{0, 0, width, kRowHeight});
@@ -117,7 +119,28 @@ void ActivityViewController::loadView() {
       ControlEvent::touchUpInside);
   cancelPanel->addSubview(cancel);
   root->addSubview(cancelPanel);
+  panels_.emplace_back(cancelPanel, cancelPanel->frame());
   buttons_.push_back(cancel);
+}
+
+void ActivityViewController::viewWillAppear(bool animated) {
+  if (!animated) {
+    placePanels(true);
+    return;
+  }
+  View::performWithoutAnimation([this] { placePanels(false); });
+  View::animate(kFadeDuration, [this] { placePanels(true); });
+}
+
+void ActivityViewController::viewWillDisappear(bool animated) {
+  if (animated)
+    View::animate(kFadeDuration, [this] { placePanels(false); });
+}
+
+void ActivityViewController::placePanels(bool shown) {
+  const double below = view()->bounds().maxY() - panels_.front().second.minY();
+  for (auto& [panel, rest] : panels_)
+    panel->setFrame(shown ? rest : rest.offsetBy(0, below));
 }
 
 void ActivityViewController::perform(ActivityType activity) {
@@ -126,8 +149,12 @@ void ActivityViewController::perform(ActivityType activity) {
   chosen_ = true;
   dismiss(true, [items = items_, activity] {
     if (activity == ActivityType::openInDefaultApp) {
-      for (const auto& item : items)
-        Application::shared().open(item);
+      for (const auto& item : items) {
+        if (item.isFileURL())
+          Application::shared().openDocument(item);
+        else
+          Application::shared().open(item);
+      }
       return;
     }
     std::string text;
