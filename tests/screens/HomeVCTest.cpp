@@ -17,9 +17,11 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/Image.h"
 #include "platform/media/ImageCodec.h"
+#include "platform/render/WindowRenderer.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/KeyboardPanel.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Window.h"
 #include "screens/HomeVC.h"
@@ -28,6 +30,7 @@
 #include "screens/previewCell.h"
 #include "store/DatabaseHandler.h"
 #include "store/Videos.h"
+#include "tests/platform/render/RenderFixture.h"
 #include "tests/support/ClosedPort.h"
 #include "tests/support/LookupServer.h"
 
@@ -506,6 +509,57 @@ TEST_F(HomeVCTest, KeyboardLiftsTheScreenOnceAndHidingPutsItBack) {
   center.post(ui::Keyboard::willShowNotification, {{"other", 1}});
   center.post(ui::Keyboard::willShowNotification, {{ui::Keyboard::frameEndUserInfoKey, "x"}});
   EXPECT_EQ(home->view()->frame().minY(), 0);
+}
+
+TEST_F(HomeVCTest, KeyboardRiseUncoversNothingUndrawn) {
+  auto keyboard = ui::KeyboardPanel::followingKeyboard();
+  show();
+  openPopup();
+  window->tap(centerInWindow(*home->videoLinkTextfield));
+  render::WindowRenderer renderer;
+  for (int quarter = 1; quarter <= 3; ++quarter) {
+    advance(ui::Keyboard::kAnimationDuration / 4);
+    for (double scale : {1.0, 2.0}) {
+      SCOPED_TRACE(testing::Message() << "quarter " << quarter << ", scale " << scale);
+      rendertest::Frame frame(static_cast<int>(W * scale), static_cast<int>(H * scale));
+      ASSERT_TRUE(renderer.render(*window, frame.buffer(), scale));
+      // What nothing draws on is black on the screen.
+      int undrawn = 0;
+      for (int y = 0; y < frame.height(); ++y)
+        for (int x : {1, frame.width() / 2, frame.width() - 2})
+          undrawn += frame.at(x, y).alpha < 255;
+      EXPECT_EQ(undrawn, 0);
+    }
+  }
+}
+
+TEST_F(HomeVCTest, LoadingDotsStandOutOnTheBlurAtBothScales) {
+  show();
+  // As a run shows them: the blur faded in, the loading view over it.
+  home->blurEffectView->setAlpha(1);
+  home->view_loading->setHidden(false);
+  const Rect area = home->view_loading->subviews().at(0)->frame();
+  render::WindowRenderer renderer;
+  // Through one loop of the pulse, each dot at its faintest too.
+  for (int step = 0; step < 12; ++step) {
+    advance(0.1);
+    for (double scale : {1.0, 2.0}) {
+      rendertest::Frame frame(static_cast<int>(W * scale), static_cast<int>(H * scale));
+      ASSERT_TRUE(renderer.render(*window, frame.buffer(), scale));
+      const int row = static_cast<int>(area.midY() * scale);
+      const rendertest::Pixel blur = frame.at(static_cast<int>((area.minX() + 2) * scale), row);
+      // The three dots stand side by side across the middle, one in each third.
+      for (int dot = 0; dot < 3; ++dot) {
+        double best = 1;
+        const int from = static_cast<int>((area.minX() + dot * area.width() / 3) * scale);
+        const int to = static_cast<int>((area.minX() + (dot + 1) * area.width() / 3) * scale);
+        for (int x = from; x < to; ++x)
+          best = std::max(best, rendertest::contrastRatio(frame.at(x, row), blur));
+        EXPECT_GE(best, 4.5) << "dot " << dot << " at " << (step + 1) * 0.1 << " s, scale "
+                             << scale;
+      }
+    }
+  }
 }
 
 TEST_F(HomeVCTest, ProgressSetsTheLabelOnTheMainQueue) {
