@@ -46,15 +46,16 @@ std::shared_ptr<View> makePanel(Rect frame) {
 ActivityViewController::ActivityViewController(std::vector<foundation::URL> activityItems)
     : items_(std::move(activityItems)) {
   setModalPresentationStyle(ModalPresentationStyle::overFullScreen);
-  // The root is the dimming, which fades; the panels slide on their own.
-  setModalTransitionStyle(ModalTransitionStyle::crossDissolve);
+  setModalTransitionStyle(ModalTransitionStyle::coverVertical);
 }
 
 void ActivityViewController::loadView() {
   const Rect bounds = Screen::main().bounds();
   auto root = std::make_shared<View>(bounds);
-  root->setBackgroundColor(Color::dimming());
   setView(root);
+  dimming_ = std::make_shared<View>(bounds);
+  dimming_->setBackgroundColor(Color::dimming());
+  root->addSubview(dimming_);
 
   activities_.clear();
   for (ActivityType activity : kDesktopActivities)
@@ -99,7 +100,6 @@ void ActivityViewController::loadView() {
     y += kSeparator + kRowHeight;
   }
   root->addSubview(panel);
-  panels_.emplace_back(panel, panel->frame());
 
   auto cancelPanel = makePanel({kMargin, cancelTop, width, kRowHeight});
   auto cancel = std::make_shared<Button>(Rect{0, 0, width, kRowHeight});
@@ -119,28 +119,29 @@ void ActivityViewController::loadView() {
       ControlEvent::touchUpInside);
   cancelPanel->addSubview(cancel);
   root->addSubview(cancelPanel);
-  panels_.emplace_back(cancelPanel, cancelPanel->frame());
   buttons_.push_back(cancel);
 }
 
 void ActivityViewController::viewWillAppear(bool animated) {
   if (!animated) {
-    placePanels(true);
+    placeDimming(true);
     return;
   }
-  View::performWithoutAnimation([this] { placePanels(false); });
-  View::animate(kFadeDuration, [this] { placePanels(true); });
+  View::performWithoutAnimation([this] { placeDimming(false); });
+  View::animate(kCoverDuration, [this] { placeDimming(true); });
 }
 
 void ActivityViewController::viewWillDisappear(bool animated) {
   if (animated)
-    View::animate(kFadeDuration, [this] { placePanels(false); });
+    View::animate(kCoverDuration, [this] { placeDimming(false); });
 }
 
-void ActivityViewController::placePanels(bool shown) {
-  const double below = view()->bounds().maxY() - panels_.front().second.minY();
-  for (auto& [panel, rest] : panels_)
-    panel->setFrame(shown ? rest : rest.offsetBy(0, below));
+void ActivityViewController::placeDimming(bool shown) {
+  // The cover moves the root a screen's height in the same time and curve;
+  // moving the dimming the other way keeps it still on the screen.
+  const Rect bounds = view()->bounds();
+  dimming_->setFrame(shown ? bounds : bounds.offsetBy(0, -bounds.height()));
+  dimming_->setAlpha(shown ? 1 : 0);
 }
 
 void ActivityViewController::perform(ActivityType activity) {

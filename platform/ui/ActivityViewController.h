@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "platform/foundation/URL.h"
@@ -26,8 +25,8 @@ enum class ActivityType {
 // The share sheet: a panel from the bottom of the screen with what the
 // desktop can do with the items ("Open With Default App", "Copy File Path")
 // and "Cancel". Presented over the current screen, which stays visible under
-// a dimming that fades in while the panels slide up; choosing a row closes
-// the sheet, then carries it out.
+// a dimming that fades in and out while the panels slide; choosing a row
+// closes the sheet, then carries it out.
 class ActivityViewController : public ViewController {
  public:
   explicit ActivityViewController(std::vector<foundation::URL> activityItems);
@@ -47,14 +46,14 @@ class ActivityViewController : public ViewController {
 
  private:
   void perform(ActivityType activity);
-  // Moves the panels to where they rest, or just below the screen.
-  void placePanels(bool shown);
+  // Shows the dimming over the screen, or clear where the cover starts.
+  void placeDimming(bool shown);
 
   std::vector<foundation::URL> items_;
   std::vector<ActivityType> excluded_;
   std::vector<ActivityType> activities_;
   std::vector<std::shared_ptr<Button>> buttons_;
-  std::vector<std::pair<std::shared_ptr<View>, Rect>> panels_;  // with their resting frames
+  std::shared_ptr<View> dimming_;
   bool chosen_ = false;
 };
 

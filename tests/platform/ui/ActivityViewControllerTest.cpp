@@ -98,18 +98,22 @@ TEST_F(ActivityViewControllerTest, DimmingFadesInAndOutWhileThePanelsSlide) {
     EXPECT_LT(top.luminance(), white.luminance());
     EXPECT_GT(top.luminance(), 255 * 0.6 + 2);
   };
-  advance(ui::ViewController::kFadeDuration / 2);
+  // The panels ride up with the sheet's root.
+  const auto panelTopOnScreen = [&] {
+    return sheet->view()->presentationFrame().minY() + panel.presentationFrame().minY();
+  };
+  advance(ui::ViewController::kCoverDuration / 2);
   expectEvenPartialDimming("presenting");
-  EXPECT_GT(panel.presentationFrame().minY(), panel.frame().minY());
+  EXPECT_GT(panelTopOnScreen(), panel.frame().minY() + 5);
 
   advance(1);
   EXPECT_TRUE(pixelAt(195, 5).near({0.6, 0.6, 0.6, 1}));
-  EXPECT_EQ(panel.presentationFrame(), panel.frame());
+  EXPECT_EQ(panelTopOnScreen(), panel.frame().minY());
 
   tap(*sheet->activityButtons().back());
-  advance(ui::ViewController::kFadeDuration / 2);
+  advance(ui::ViewController::kCoverDuration / 2);
   expectEvenPartialDimming("dismissing");
-  EXPECT_GT(panel.presentationFrame().minY(), above + 5);
+  EXPECT_GT(panelTopOnScreen(), panel.frame().minY() + 5);
   advance(1);
   EXPECT_EQ(pixelAt(195, 5), white);
   EXPECT_EQ(root->presentedViewController(), nullptr);
