@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -33,6 +33,7 @@
 #include "tests/platform/render/RenderFixture.h"
 #include "tests/support/ClosedPort.h"
 #include "tests/support/LookupServer.h"
+#include "tests/support/RecordingOpener.h"
 
 namespace {
 
@@ -589,30 +590,12 @@ TEST_F(HomeVCTest, FailedBeforeAnyIntakeIsIgnored) {
 }
 
 TEST_F(HomeVCTest, OpenPlatformHandsThePlatformsHomePageToTheOpener) {
-  const auto folder = std::filesystem::path(std::getenv("RECLIP_HOME"));
-  const auto opener = folder / "opener.sh";
-  const auto opened = folder / "opened.txt";
-  {
-    std::ofstream script(opener);
-    script << "#!/bin/sh\necho \"$1\" > '" << opened.string() << "'\n";
-  }
-  std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
-  setenv("RECLIP_OPENER", opener.c_str(), 1);
-  foundation::Settings::reload();
+  testsupport::RecordingOpener opener(std::filesystem::path(std::getenv("RECLIP_HOME")) / "opener");
   show();
   openPopup();
   window->tap(centerInWindow(*popupChild(5)));
-  ASSERT_TRUE(dispatch::RunLoop::main().runUntil(
-      [&] {
-        std::error_code error;
-        const auto size = std::filesystem::file_size(opened, error);
-        return !error && size > 0;
-      },
-      dispatch::seconds(10)));
-  std::ifstream text(opened);
-  std::string line;
-  std::getline(text, line);
-  EXPECT_EQ(line, foundation::Settings::current().text("platformHomeURL"));
+  EXPECT_EQ(opener.waitForArguments(std::chrono::seconds(60)),
+            std::vector<std::string>{foundation::Settings::current().text("platformHomeURL")});
 }
 
 TEST_F(HomeVCTest, CloseButtonParksThePopupAndFadesTheBlur) {
