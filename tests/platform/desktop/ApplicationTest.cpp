@@ -230,7 +230,8 @@ TEST_F(OpenerTest, OpensOnlyFilesInsideDocumentsEachAsOneArgument) {
       EXPECT_FALSE(opener_.ran()) << c.path;
     }
   }
-  EXPECT_EQ(recordedArguments(), std::vector<std::string>{clip.string()});
+  EXPECT_EQ(recordedArguments(),
+            std::vector<std::string>{std::filesystem::canonical(clip).string()});
   EXPECT_EQ(
       waitFor(&ui::Application::openDocument, *foundation::URL::fromString("https://x.test/a.mp4")),
       false);
