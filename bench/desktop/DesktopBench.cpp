@@ -4,8 +4,8 @@
 // - frames: the time to draw one frame at scale 2 with the loading animation
 //   showing, beside the same screen with it hidden, and the time the display
 //   server then takes to show a frame.
-// Run under a display (bench/desktop/run.sh starts Xvfb); without one SDL
-// uses its offscreen driver.
+// Run under a display (bench/desktop/run.sh starts Xvfb), or with
+// SDL_VIDEODRIVER=offscreen to draw without one.
 #include <benchmark/benchmark.h>
 #include <time.h>
 

@@ -7,7 +7,8 @@
 namespace desktop {
 
 // SDL's video and event subsystems, initialised for as long as this lives.
-// Without a display SDL falls back to its offscreen driver.
+// Refused when there is no display, unless $SDL_VIDEODRIVER names a driver
+// (the offscreen one draws without a display).
 class SdlVideo {
  public:
   static foundation::Result<std::unique_ptr<SdlVideo>> start();

@@ -52,8 +52,10 @@ ActivityViewController::ActivityViewController(std::vector<foundation::URL> acti
 void ActivityViewController::loadView() {
   const Rect bounds = Screen::main().bounds();
   auto root = std::make_shared<View>(bounds);
-  root->setBackgroundColor(Color::dimming());
   setView(root);
+  dimming_ = std::make_shared<View>(bounds);
+  dimming_->setBackgroundColor(Color::dimming());
+  root->addSubview(dimming_);
 
   activities_.clear();
   for (ActivityType activity : kDesktopActivities)
@@ -120,14 +122,40 @@ void ActivityViewController::loadView() {
   buttons_.push_back(cancel);
 }
 
+void ActivityViewController::viewWillAppear(bool animated) {
+  if (!animated) {
+    placeDimming(true);
+    return;
+  }
+  View::performWithoutAnimation([this] { placeDimming(false); });
+  View::animate(kCoverDuration, [this] { placeDimming(true); });
+}
+
+void ActivityViewController::viewWillDisappear(bool animated) {
+  if (animated)
+    View::animate(kCoverDuration, [this] { placeDimming(false); });
+}
+
+void ActivityViewController::placeDimming(bool shown) {
+  // The cover moves the root a screen's height in the same time and curve;
+  // moving the dimming the other way keeps it still on the screen.
+  const Rect bounds = view()->bounds();
+  dimming_->setFrame(shown ? bounds : bounds.offsetBy(0, -bounds.height()));
+  dimming_->setAlpha(shown ? 1 : 0);
+}
+
 void ActivityViewController::perform(ActivityType activity) {
   if (chosen_)
     return;
   chosen_ = true;
   dismiss(true, [items = items_, activity] {
     if (activity == ActivityType::openInDefaultApp) {
-      for (const auto& item : items)
-        Application::shared().open(item);
+      for (const auto& item : items) {
+        if (item.isFileURL())
+          Application::shared().openDocument(item);
+        else
+          Application::shared().open(item);
+      }
       return;
     }
     std::string text;

@@ -25,7 +25,8 @@ enum class ActivityType {
 // The share sheet: a panel from the bottom of the screen with what the
 // desktop can do with the items ("Open With Default App", "Copy File Path")
 // and "Cancel". Presented over the current screen, which stays visible under
-// a dimming; choosing a row closes the sheet, then carries it out.
+// a dimming that fades in and out while the panels slide; choosing a row
+// closes the sheet, then carries it out.
 class ActivityViewController : public ViewController {
  public:
   explicit ActivityViewController(std::vector<foundation::URL> activityItems);
@@ -40,14 +41,19 @@ class ActivityViewController : public ViewController {
   const std::vector<std::shared_ptr<Button>>& activityButtons() const { return buttons_; }
 
   void loadView() override;
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
 
  private:
   void perform(ActivityType activity);
+  // Shows the dimming over the screen, or clear where the cover starts.
+  void placeDimming(bool shown);
 
   std::vector<foundation::URL> items_;
   std::vector<ActivityType> excluded_;
   std::vector<ActivityType> activities_;
   std::vector<std::shared_ptr<Button>> buttons_;
+  std::shared_ptr<View> dimming_;
   bool chosen_ = false;
 };
 

@@ -16,6 +16,7 @@
 
 #include "platform/dispatch/Queue.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/AppContainer.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Settings.h"
@@ -81,6 +82,41 @@ void complete(std::function<void(bool)> completion, bool success) {
       [completion = std::move(completion), success] { completion(success); });
 }
 
+// Starts the opener on `argument` and reports its exit on the main queue.
+void launchOpener(const std::string& argument, std::function<void(bool)> completion) {
+  const std::string opener = Application::openerProgram();
+  std::optional<pid_t> child = spawn(opener, argument);
+  if (!child) {
+    foundation::Console::log("Cannot start " + opener + " to open " + argument);
+    complete(std::move(completion), false);
+    return;
+  }
+  // Reaped off the main thread: a browser's opener may take a while to return.
+  dispatch::Queue::global(dispatch::QualityOfService::utility)
+      .async([pid = *child, completion = std::move(completion)]() mutable {
+        complete(std::move(completion), waitForSuccess(pid));
+      });
+}
+
+// The file's path with links and dots resolved, when it lies inside
+// Documents; none for anything else, Documents itself included.
+std::optional<std::filesystem::path> documentPath(const foundation::URL& url) {
+  const std::optional<std::filesystem::path> documents = foundation::AppContainer::documents();
+  if (!url.isFileURL() || !documents)
+    return std::nullopt;
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::weakly_canonical(*documents, error);
+  if (error)
+    return std::nullopt;
+  std::filesystem::path file = std::filesystem::weakly_canonical(url.filePath(), error);
+  if (error)
+    return std::nullopt;
+  const std::filesystem::path inside = file.lexically_relative(folder);
+  if (inside.empty() || inside == "." || *inside.begin() == "..")
+    return std::nullopt;
+  return file;
+}
+
 }  // namespace
 
 Application& Application::shared() {
@@ -127,18 +163,19 @@ void Application::open(const foundation::URL& url, std::function<void(bool)> com
     complete(std::move(completion), false);
     return;
   }
-  std::string opener = openerProgram();
-  std::optional<pid_t> child = spawn(opener, url.absoluteString());
-  if (!child) {
-    foundation::Console::log("Cannot start " + opener + " to open " + url.absoluteString());
+  launchOpener(url.absoluteString(), std::move(completion));
+}
+
+void Application::openDocument(const foundation::URL& fileURL,
+                               std::function<void(bool)> completion) {
+  std::optional<std::filesystem::path> path = documentPath(fileURL);
+  if (!path) {
+    foundation::Console::log("Not opening " + fileURL.absoluteString() +
+                             ": only files in Documents are opened");
     complete(std::move(completion), false);
     return;
   }
-  // Reaped off the main thread: a browser's opener may take a while to return.
-  dispatch::Queue::global(dispatch::QualityOfService::utility)
-      .async([pid = *child, completion = std::move(completion)]() mutable {
-        complete(std::move(completion), waitForSuccess(pid));
-      });
+  launchOpener(path->string(), std::move(completion));
 }
 
 }  // namespace ui

@@ -12,7 +12,7 @@ namespace ui {
 enum class ApplicationState { active, background };
 
 // The running app: its delegate, whether it is in the foreground, its end,
-// and the door to outside addresses. Main thread only.
+// and the door to outside addresses and the desktop's apps. Main thread only.
 class Application {
  public:
   static constexpr const char* didEnterBackgroundNotification =
@@ -42,6 +42,11 @@ class Application {
   // Hands `url` to the opener as one argument (no shell). `completion` runs
   // on the main queue with whether the opener took it (exit status 0).
   void open(const foundation::URL& url, std::function<void(bool success)> completion = {});
+  // Hands the file at `fileURL` to the opener as its path, one argument (no
+  // shell), for the desktop's default app to show. Only a file inside
+  // Documents is handed on; `completion` as for `open`.
+  void openDocument(const foundation::URL& fileURL,
+                    std::function<void(bool success)> completion = {});
   // The setting `opener` ($RECLIP_OPENER), "xdg-open" as shipped.
   static std::string openerProgram();
 

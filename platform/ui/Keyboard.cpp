@@ -35,14 +35,18 @@ std::optional<Rect> Keyboard::rect(const foundation::Value& value) {
 }
 
 void Keyboard::postWillShow(const Window& window) {
-  foundation::NotificationCenter::defaultCenter().post(
-      willShowNotification, {{frameEndUserInfoKey, value(frame(window))}});
+  View::animate(kAnimationDuration, [&] {
+    foundation::NotificationCenter::defaultCenter().post(
+        willShowNotification, {{frameEndUserInfoKey, value(frame(window))}});
+  });
 }
 
 void Keyboard::postWillHide(const Window& window) {
   const Rect shown = frame(window);
-  foundation::NotificationCenter::defaultCenter().post(
-      willHideNotification, {{frameEndUserInfoKey, value(shown.offsetBy(0, shown.height()))}});
+  View::animate(kAnimationDuration, [&] {
+    foundation::NotificationCenter::defaultCenter().post(
+        willHideNotification, {{frameEndUserInfoKey, value(shown.offsetBy(0, shown.height()))}});
+  });
 }
 
 }  // namespace ui

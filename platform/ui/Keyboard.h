@@ -11,13 +11,16 @@ class Window;
 
 // The on-screen keyboard: shown while a text field is the first responder.
 // Its coming and going is posted on the default notification centre with its
-// frame (in window coordinates) under `frameEndUserInfoKey`.
+// frame (in window coordinates) under `frameEndUserInfoKey`, from inside an
+// animation block of the keyboard's own duration: what observers move then
+// moves with the keyboard.
 class Keyboard {
  public:
   static constexpr const char* willShowNotification = "UIKeyboardWillShowNotification";
   static constexpr const char* willHideNotification = "UIKeyboardWillHideNotification";
   static constexpr const char* frameEndUserInfoKey = "UIKeyboardFrameEndUserInfoKey";
   static constexpr double kHeight = 336;
+  static constexpr double kAnimationDuration = 0.25;
 
   // Where the keyboard stands in `window`: along its bottom edge.
   static Rect frame(const Window& window);

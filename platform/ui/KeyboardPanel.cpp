@@ -120,7 +120,7 @@ void KeyboardPanel::keyboardWillShow(const foundation::Notification& notificatio
     window->bringSubviewToFront(self);
   }
   shown_ = true;
-  View::animate(kSlideDuration, [&] { setFrame(*end); });
+  View::animate(Keyboard::kAnimationDuration, [&] { setFrame(*end); });
 }
 
 void KeyboardPanel::keyboardWillHide(const foundation::Notification& notification) {
@@ -133,7 +133,7 @@ void KeyboardPanel::keyboardWillHide(const foundation::Notification& notificatio
     end = Keyboard::rect(it->second).value_or(end);
   std::weak_ptr<KeyboardPanel> weak = std::static_pointer_cast<KeyboardPanel>(shared_from_this());
   View::animate(
-      kSlideDuration, [&] { setFrame(end); },
+      Keyboard::kAnimationDuration, [&] { setFrame(end); },
       [weak](bool) {
         // A field that took focus during the slide keeps the panel up.
         if (auto panel = weak.lock(); panel && !panel->shown_)

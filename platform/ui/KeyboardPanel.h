@@ -16,8 +16,6 @@ class Label;
 // and takes the room the phone's keyboard would take.
 class KeyboardPanel : public View {
  public:
-  static constexpr double kSlideDuration = 0.25;
-
   KeyboardPanel();
 
   // A panel that follows the keyboard notifications: it slides up into the

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,9 +20,11 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/Image.h"
 #include "platform/media/ImageCodec.h"
+#include "platform/render/WindowRenderer.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/KeyboardPanel.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Window.h"
 #include "screens/HomeVC.h"
@@ -30,9 +33,11 @@
 #include "screens/previewCell.h"
 #include "store/DatabaseHandler.h"
 #include "store/Videos.h"
+#include "tests/platform/render/RenderFixture.h"
 #include "tests/support/ClosedPort.h"
 #include "tests/support/LookupServer.h"
 #include "tests/support/RawDatabase.h"
+#include "tests/support/RecordingOpener.h"
 
 namespace {
 
@@ -592,6 +597,57 @@ TEST_F(HomeVCTest, KeyboardLiftsTheScreenOnceAndHidingPutsItBack) {
   EXPECT_EQ(home->view()->frame().minY(), 0);
 }
 
+TEST_F(HomeVCTest, KeyboardRiseUncoversNothingUndrawn) {
+  auto keyboard = ui::KeyboardPanel::followingKeyboard();
+  show();
+  openPopup();
+  window->tap(centerInWindow(*home->videoLinkTextfield));
+  render::WindowRenderer renderer;
+  for (int quarter = 1; quarter <= 3; ++quarter) {
+    advance(ui::Keyboard::kAnimationDuration / 4);
+    for (double scale : {1.0, 2.0}) {
+      SCOPED_TRACE(testing::Message() << "quarter " << quarter << ", scale " << scale);
+      rendertest::Frame frame(static_cast<int>(W * scale), static_cast<int>(H * scale));
+      ASSERT_TRUE(renderer.render(*window, frame.buffer(), scale));
+      // What nothing draws on is black on the screen.
+      int undrawn = 0;
+      for (int y = 0; y < frame.height(); ++y)
+        for (int x : {1, frame.width() / 2, frame.width() - 2})
+          undrawn += frame.at(x, y).alpha < 255;
+      EXPECT_EQ(undrawn, 0);
+    }
+  }
+}
+
+TEST_F(HomeVCTest, LoadingDotsStandOutOnTheBlurAtBothScales) {
+  show();
+  // As a run shows them: the blur faded in, the loading view over it.
+  home->blurEffectView->setAlpha(1);
+  home->view_loading->setHidden(false);
+  const Rect area = home->view_loading->subviews().at(0)->frame();
+  render::WindowRenderer renderer;
+  // Through one loop of the pulse, each dot at its faintest too.
+  for (int step = 0; step < 12; ++step) {
+    advance(0.1);
+    for (double scale : {1.0, 2.0}) {
+      rendertest::Frame frame(static_cast<int>(W * scale), static_cast<int>(H * scale));
+      ASSERT_TRUE(renderer.render(*window, frame.buffer(), scale));
+      const int row = static_cast<int>(area.midY() * scale);
+      const rendertest::Pixel blur = frame.at(static_cast<int>((area.minX() + 2) * scale), row);
+      // The three dots stand side by side across the middle, one in each third.
+      for (int dot = 0; dot < 3; ++dot) {
+        double best = 1;
+        const int from = static_cast<int>((area.minX() + dot * area.width() / 3) * scale);
+        const int to = static_cast<int>((area.minX() + (dot + 1) * area.width() / 3) * scale);
+        for (int x = from; x < to; ++x)
+          best = std::max(best, rendertest::contrastRatio(frame.at(x, row), blur));
+        EXPECT_GE(best, 4.5) << "dot " << dot << " at " << (step + 1) * 0.1 << " s, scale "
+                             << scale;
+      }
+    }
+  }
+}
+
 TEST_F(HomeVCTest, ProgressSetsTheLabelOnTheMainQueue) {
   foundation::Console::Recorder console;
   show();
@@ -619,30 +675,12 @@ TEST_F(HomeVCTest, FailedBeforeAnyIntakeIsIgnored) {
 }
 
 TEST_F(HomeVCTest, OpenPlatformHandsThePlatformsHomePageToTheOpener) {
-  const auto folder = std::filesystem::path(std::getenv("RECLIP_HOME"));
-  const auto opener = folder / "opener.sh";
-  const auto opened = folder / "opened.txt";
-  {
-    std::ofstream script(opener);
-    script << "#!/bin/sh\necho \"$1\" > '" << opened.string() << "'\n";
-  }
-  std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
-  setenv("RECLIP_OPENER", opener.c_str(), 1);
-  foundation::Settings::reload();
+  testsupport::RecordingOpener opener(std::filesystem::path(std::getenv("RECLIP_HOME")) / "opener");
   show();
   openPopup();
   window->tap(centerInWindow(*popupChild(5)));
-  ASSERT_TRUE(dispatch::RunLoop::main().runUntil(
-      [&] {
-        std::error_code error;
-        const auto size = std::filesystem::file_size(opened, error);
-        return !error && size > 0;
-      },
-      dispatch::seconds(10)));
-  std::ifstream text(opened);
-  std::string line;
-  std::getline(text, line);
-  EXPECT_EQ(line, foundation::Settings::current().text("platformHomeURL"));
+  EXPECT_EQ(opener.waitForArguments(std::chrono::seconds(60)),
+            std::vector<std::string>{foundation::Settings::current().text("platformHomeURL")});
 }
 
 TEST_F(HomeVCTest, CloseButtonParksThePopupAndFadesTheBlur) {

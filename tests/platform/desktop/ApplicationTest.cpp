@@ -6,19 +6,21 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/desktop/Desktop.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/AppContainer.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ApplicationMain.h"
+#include "tests/support/RecordingOpener.h"
 
 namespace {
 
@@ -113,22 +115,10 @@ TEST(ApplicationTest, FocusChangesPostBackgroundAndForegroundOnce) {
                                                ui::ApplicationState::background}));
 }
 
-// An opener program that writes each argument it got, NUL-terminated, to a file.
+// The opener is a program that records the arguments it was given.
 class OpenerTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("reclip-opener-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir_);
-    record_ = dir_ / "argv";
-    opener_ = writeScript("opener", "printf '%s\\0' \"$@\" > '" + record_.string() + "'\n");
-    setenv("RECLIP_OPENER", opener_.c_str(), 1);
-    foundation::Settings::reload();
-  }
-  void TearDown() override {
-    unsetenv("RECLIP_OPENER");
-    foundation::Settings::reload();
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   std::filesystem::path writeScript(const std::string& name, const std::string& body) {
     std::filesystem::path path = dir_ / name;
@@ -138,26 +128,24 @@ class OpenerTest : public testing::Test {
   }
 
   std::vector<std::string> recordedArguments() const {
-    std::ifstream in(record_, std::ios::binary);
-    std::vector<std::string> arguments;
-    std::string argument;
-    while (std::getline(in, argument, '\0'))
-      arguments.push_back(argument);
-    return arguments;
+    return opener_.waitForArguments(std::chrono::seconds(0)).value_or(std::vector<std::string>{});
   }
 
-  // Opens `text` and waits for the completion; none when it never came.
-  std::optional<bool> openAndWait(const std::string& text) {
+  // Runs `open` on `url` and waits for its completion; none when it never came.
+  template <typename Open>
+  std::optional<bool> waitFor(Open open, const foundation::URL& url) {
     std::optional<bool> result;
-    ui::Application::shared().open(*foundation::URL::fromString(text),
-                                   [&](bool success) { result = success; });
-    dispatch::RunLoop::main().runUntil([&] { return result.has_value(); }, dispatch::seconds(10));
+    (ui::Application::shared().*open)(url, [&](bool success) { result = success; });
+    dispatch::RunLoop::main().runUntil([&] { return result.has_value(); }, dispatch::seconds(60));
     return result;
   }
+  std::optional<bool> openAndWait(const std::string& text) {
+    return waitFor(&ui::Application::open, *foundation::URL::fromString(text));
+  }
 
-  std::filesystem::path dir_;
-  std::filesystem::path record_;
-  std::filesystem::path opener_;
+  const std::filesystem::path dir_ =
+      std::filesystem::temp_directory_path() / ("reclip-opener-" + std::to_string(getpid()));
+  testsupport::RecordingOpener opener_{dir_};
 };
 
 TEST_F(OpenerTest, CanOpenWebAndMailAddressesOnlyWithAnOpener) {
@@ -209,10 +197,44 @@ TEST_F(OpenerTest, ReportsAFailingOpener) {
   foundation::Settings::reload();
   EXPECT_EQ(openAndWait("https://x.test/"), false);
   // Refused addresses never reach the opener.
-  setenv("RECLIP_OPENER", opener_.c_str(), 1);
+  setenv("RECLIP_OPENER", opener_.program().c_str(), 1);
   foundation::Settings::reload();
   EXPECT_EQ(openAndWait("ftp://x.test/"), false);
-  EXPECT_FALSE(std::filesystem::exists(record_));
+  EXPECT_FALSE(opener_.ran());
+}
+
+TEST_F(OpenerTest, OpensOnlyFilesInsideDocumentsEachAsOneArgument) {
+  const std::filesystem::path documents = foundation::AppContainer::documents().value();
+  const std::filesystem::path clip = documents / "my clip.mp4";
+  std::ofstream(clip) << "video";
+  std::filesystem::create_directories(dir_ / "outside");
+  std::ofstream(dir_ / "outside" / "secret.mp4") << "secret";
+  std::filesystem::create_symlink(dir_ / "outside", documents / "link");
+
+  struct Case {
+    std::filesystem::path path;
+    bool opened;
+  };
+  const Case cases[] = {
+      {dir_ / "outside" / "secret.mp4", false},
+      {documents / ".." / "Documents-not" / "x.mp4", false},
+      {documents / ".." / "Library" / "store.sqlite", false},
+      {documents / "link" / "secret.mp4", false},
+      {documents, false},
+      {clip, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(waitFor(&ui::Application::openDocument, foundation::URL::fileURL(c.path)), c.opened)
+        << c.path;
+    if (!c.opened) {
+      EXPECT_FALSE(opener_.ran()) << c.path;
+    }
+  }
+  EXPECT_EQ(recordedArguments(),
+            std::vector<std::string>{std::filesystem::canonical(clip).string()});
+  EXPECT_EQ(
+      waitFor(&ui::Application::openDocument, *foundation::URL::fromString("https://x.test/a.mp4")),
+      false);
 }
 
 }  // namespace

@@ -192,10 +192,10 @@ TEST_F(InputTest, KeyboardPanelFollowsEditing) {
   EXPECT_EQ(window->subviews().back(), panel);
   EXPECT_EQ(panel->frame(), keyboard);
   EXPECT_GE(panel->presentationFrame().minY(), 844 - 1);
-  advance(ui::KeyboardPanel::kSlideDuration / 2);
+  advance(ui::Keyboard::kAnimationDuration / 2);
   EXPECT_GT(panel->presentationFrame().minY(), keyboard.minY());
   EXPECT_LT(panel->presentationFrame().minY(), 844);
-  advance(ui::KeyboardPanel::kSlideDuration);
+  advance(ui::Keyboard::kAnimationDuration);
   EXPECT_EQ(panel->presentationFrame(), keyboard);
   // The panel takes the touches on it, as the phone's keyboard does.
   EXPECT_TRUE(window->hitTest({200, keyboard.midY()})->isDescendant(*panel));
@@ -203,15 +203,15 @@ TEST_F(InputTest, KeyboardPanelFollowsEditing) {
   window->endEditing(true);
   ASSERT_EQ(posted.size(), 2u);
   EXPECT_EQ(posted[1].first, "UIKeyboardWillHideNotification");
-  advance(ui::KeyboardPanel::kSlideDuration);
+  advance(ui::Keyboard::kAnimationDuration);
   EXPECT_EQ(panel->superview(), nullptr);
 
   // Focus again during the slide out: the panel stays.
   click({30, 110});
   window->endEditing(true);
-  advance(ui::KeyboardPanel::kSlideDuration / 2);
+  advance(ui::Keyboard::kAnimationDuration / 2);
   click({30, 110});
-  advance(ui::KeyboardPanel::kSlideDuration * 2);
+  advance(ui::Keyboard::kAnimationDuration * 2);
   EXPECT_EQ(panel->superview(), window);
   EXPECT_EQ(panel->presentationFrame(), keyboard);
 }

@@ -1,5 +1,6 @@
 #include "tests/platform/render/RenderFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -11,6 +12,20 @@ bool Pixel::near(ui::Color color, int tolerance) const {
   };
   return close(red, color.red) && close(green, color.green) && close(blue, color.blue) &&
          close(alpha, color.alpha);
+}
+
+double Pixel::relativeLuminance() const {
+  auto linear = [](int value) {
+    const double c = value / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(red) + 0.7152 * linear(green) + 0.0722 * linear(blue);
+}
+
+double contrastRatio(const Pixel& one, const Pixel& other) {
+  const double a = one.relativeLuminance();
+  const double b = other.relativeLuminance();
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
 Frame::Frame(int width, int height)

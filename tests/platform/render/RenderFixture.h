@@ -24,7 +24,13 @@ struct Pixel {
   // Whether every component is within `tolerance` of `color`'s.
   bool near(ui::Color color, int tolerance = 3) const;
   int luminance() const { return (red + green + blue) / 3; }
+  // The sRGB relative luminance, 0 for black to 1 for white, as contrast
+  // ratios are worked out.
+  double relativeLuminance() const;
 };
+
+// The luminance contrast of two pixels, from 1 (the same) to 21 (black on white).
+double contrastRatio(const Pixel& one, const Pixel& other);
 
 // Pixels a tree was rendered into, owned here.
 class Frame {

@@ -1,0 +1,66 @@
+// The built app as a user starts it, on a machine with no display.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "platform/foundation/AppContainer.h"
+#include "tests/support/ChildProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class ProcessEntryTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "RECLIP_HEADLESS"})
+      unsetenv(name);
+    // A fresh container: the first start of a new user.
+    setenv("RECLIP_HOME", (home_ / "home").c_str(), 1);
+  }
+
+  std::optional<testsupport::ChildProcess> startApp() {
+    return testsupport::ChildProcess::start({RECLIP_APP}, {}, home_ / "stdout", home_ / "stderr");
+  }
+  std::string output() const { return readFile(home_ / "stdout") + readFile(home_ / "stderr"); }
+
+  const fs::path home_ = foundation::AppContainer::root();
+};
+
+TEST_F(ProcessEntryTest, WithoutADisplaySaysSoInOneLineAndFails) {
+  auto app = startApp();
+  ASSERT_TRUE(app);
+  const std::optional<int> status = app->wait(60s);
+  ASSERT_TRUE(status) << "still running without a display: " << output();
+  EXPECT_NE(*status, 0);
+  EXPECT_EQ(output(),
+            "No display to open a window on: DISPLAY and WAYLAND_DISPLAY are unset "
+            "(RECLIP_HEADLESS=1 runs without a window)\n");
+}
+
+TEST_F(ProcessEntryTest, HeadlessRunsWithoutADisplay) {
+  setenv("RECLIP_HEADLESS", "1", 1);
+  auto app = startApp();
+  ASSERT_TRUE(app);
+  // The launch got as far as opening the store.
+  const fs::path store = home_ / "home" / "Library" / "Application Support" / "CoreData.sqlite";
+  const auto giveUp = std::chrono::steady_clock::now() + 60s;
+  while (!fs::exists(store) && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(fs::exists(store)) << output();
+  EXPECT_EQ(output().find("No display"), std::string::npos) << output();
+}
+
+}  // namespace
