@@ -561,6 +561,8 @@ TEST_F(HomeRepostTest, ASaveThatFailsEndsOnTheAlertAndTheLinkCanBeTriedAgain) {
   store::deleteVideo(store::Video{});
   EXPECT_TRUE(storedNames().empty());
 
+  // Taps are ignored while the alert is still coming up.
+  ASSERT_TRUE(main([&] { return !alert()->isBeingPresented(); }));
   window->tap(centerInWindow(*alert()->actionButtons().at(0)));
   ASSERT_TRUE(main([&] { return home->presentedViewController() == nullptr; }));
   window->tap(centerInWindow(*home->plusButton));
