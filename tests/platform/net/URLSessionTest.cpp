@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/AppContainer.h"
@@ -34,25 +36,50 @@ net::URLRequest request(const std::string& address, double timeout = 10,
   return request;
 }
 
-// Runs one data task to its end, driving the main queue meanwhile.
+// The longest wait for any one answer, however busy the machine.
+constexpr auto kDeadline = dispatch::seconds(60);
+
+// Runs one data task to its end, driving the main queue meanwhile. The result
+// lives in shared state, so a completion that comes after the deadline writes
+// nowhere it should not.
 DataResult fetch(net::URLRequest request) {
-  std::optional<DataResult> result;
+  auto result = std::make_shared<std::optional<DataResult>>();
   auto started = Clock::now();
   net::URLSession::shared()
       .dataTask(std::move(request),
-                [&result, started](auto data, auto response, auto error) {
+                [result, started](auto data, auto response, auto error) {
                   DataResult r{std::move(data),
                                std::move(response),
                                std::move(error),
                                dispatch::Queue::currentLabel(),
                                dispatch::RunLoop::main().isCurrentThread(),
                                std::chrono::duration<double>(Clock::now() - started).count()};
-                  dispatch::Queue::main().async([&result, r] { result = r; });
+                  dispatch::Queue::main().async([result, r] { *result = r; });
                 })
       ->resume();
-  EXPECT_TRUE(dispatch::RunLoop::main().runUntil([&] { return result.has_value(); },
-                                                 dispatch::seconds(30)));
-  return result.value_or(DataResult{});
+  EXPECT_TRUE(dispatch::RunLoop::main().runUntil([&] { return result->has_value(); }, kDeadline));
+  return result->value_or(DataResult{});
+}
+
+// Runs one download task to its end; the data is the file's bytes.
+DataResult download(net::URLRequest request) {
+  auto result = std::make_shared<std::optional<DataResult>>();
+  net::URLSession::shared()
+      .downloadTask(std::move(request), nullptr,
+                    [result](auto file, auto response, auto error) {
+                      DataResult r;
+                      r.response = std::move(response);
+                      r.error = std::move(error);
+                      if (file) {
+                        std::ifstream in(*file, std::ios::binary);
+                        r.data.emplace(std::istreambuf_iterator<char>(in),
+                                       std::istreambuf_iterator<char>());
+                      }
+                      dispatch::Queue::main().async([result, r] { *result = r; });
+                    })
+      ->resume();
+  EXPECT_TRUE(dispatch::RunLoop::main().runUntil([&] { return result->has_value(); }, kDeadline));
+  return result->value_or(DataResult{});
 }
 
 std::string text(const foundation::Bytes& bytes) {
@@ -115,6 +142,91 @@ TEST_F(URLSessionTest, SendsTheHeaderTableAsWrittenAndNothingElse) {
               ::testing::ElementsAre(::testing::Pair("Host", ::testing::_),
                                      ::testing::Pair("x-rapidapi-host", "api.test"),
                                      ::testing::Pair("X-RapidAPI-Key", "k1")));
+}
+
+bool hasFieldNamed(const LookupServer::HeaderFields& fields, std::string_view name) {
+  return std::any_of(fields.begin(), fields.end(), [&](const auto& field) {
+    return std::equal(field.first.begin(), field.first.end(), name.begin(), name.end(),
+                      [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+  });
+}
+
+// What reached `server` at "/landing", in order.
+std::vector<LookupServer::Request> landings(const LookupServer& server) {
+  auto requests = server.requests();
+  std::erase_if(requests, [](const auto& r) { return r.path != "/landing"; });
+  return requests;
+}
+
+TEST_F(URLSessionTest, RedirectsCarryTheRequestsOwnFieldsOnlyWithinItsOrigin) {
+  LookupServer otherPort;
+  LookupServer plain(LookupServer::Trust::notInstalled, LookupServer::Scheme::http);
+  struct Case {
+    const char* name;
+    LookupServer& origin;
+    std::string target;
+    LookupServer& landing;
+    enum { kept, dropped, refused } fields;
+  };
+  const std::string localhost = "https://localhost:" + std::to_string(server.port());
+  const Case cases[] = {
+      {"same origin", server, server.url("/landing"), server, Case::kept},
+      {"another port", server, otherPort.url("/landing"), otherPort, Case::dropped},
+      {"another host", server, localhost + "/landing", server, Case::dropped},
+      {"http to https", plain, server.url("/landing"), server, Case::dropped},
+      {"https to http", server, plain.url("/landing"), plain, Case::refused},
+  };
+  const std::pair<const char*, DataResult (*)(net::URLRequest)> kinds[] = {
+      {"HEAD", fetch}, {"GET", fetch}, {"GET", download}};
+  for (LookupServer* landing : {&server, &otherPort, &plain})
+    landing->setRoute("/landing", Answer::text(200, "landed"));
+
+  for (const auto& c : cases) {
+    // As servers do, the redirect has a body of its own, which is nobody's answer.
+    Answer hop = Answer::redirect(c.target);
+    hop.body = "<a href=\"" + c.target + "\">Moved</a>";
+    c.origin.setRoute("/hop", hop);
+    for (const auto& [method, run] : kinds) {
+      SCOPED_TRACE(std::string(c.name) + ", " + method + (run == download ? " download" : ""));
+      auto lookup = request(c.origin.url("/hop"), 10, method);
+      lookup.setAllHTTPHeaderFields(
+          {{"X-RapidAPI-Host", "api.test"}, {"X-RapidAPI-Key", "secret"}});
+      std::size_t landedBefore = landings(c.landing).size();
+
+      DataResult result = run(lookup);
+
+      auto landed = landings(c.landing);
+      if (c.fields == Case::refused) {
+        ASSERT_TRUE(result.error);
+        EXPECT_EQ(result.error->domain, "NSURLErrorDomain");
+        EXPECT_EQ(result.error->code, net::URLError::appTransportSecurityRequiresSecureConnection);
+        EXPECT_THAT(result.error->localizedDescription, ::testing::HasSubstr("secure connection"));
+        EXPECT_FALSE(result.response);
+        EXPECT_EQ(landed.size(), landedBefore);
+        continue;
+      }
+      ASSERT_FALSE(result.error) << result.error->description();
+      EXPECT_EQ(result.response->url().absoluteString(), c.target);
+      EXPECT_EQ(result.response->statusCode(), 200);
+      if (std::string_view(method) == "GET") {
+        EXPECT_EQ(text(result.data.value_or(foundation::Bytes{})), "landed");
+      }
+      ASSERT_EQ(landed.size(), landedBefore + 1);
+      const auto& arrived = landed.back();
+      EXPECT_EQ(arrived.method, method);
+      EXPECT_EQ(arrived.path, "/landing");
+      if (c.fields == Case::kept) {
+        EXPECT_THAT(arrived.headers,
+                    ::testing::IsSupersetOf({::testing::Pair("X-RapidAPI-Host", "api.test"),
+                                             ::testing::Pair("X-RapidAPI-Key", "secret")}));
+      } else {
+        EXPECT_FALSE(hasFieldNamed(arrived.headers, "X-RapidAPI-Host"));
+        EXPECT_FALSE(hasFieldNamed(arrived.headers, "X-RapidAPI-Key"));
+        EXPECT_THAT(arrived.headers,
+                    ::testing::Not(::testing::Contains(::testing::Pair(::testing::_, "secret"))));
+      }
+    }
+  }
 }
 
 TEST_F(URLSessionTest, TimeOutIsTheLongestWaitForData) {
