@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/AppContainer.h"
+#include "platform/net/URLSession.h"
 #include "tests/support/LookupServer.h"
 
 namespace {
@@ -38,6 +41,11 @@ class DownloadClientTest : public ::testing::Test {
   void SetUp() override {
     dispatch::RunLoop::main();
     documents = *foundation::AppContainer::documents();
+    // Whatever cases before this one left in the process's container.
+    for (const auto& folder : {documents, *foundation::AppContainer::caches()}) {
+      for (const auto& entry : std::filesystem::directory_iterator(folder))
+        std::filesystem::remove_all(entry.path());
+    }
   }
 
   // Downloads `address` with validation, its response on the main queue.
@@ -54,6 +62,15 @@ class DownloadClientTest : public ::testing::Test {
     EXPECT_TRUE(dispatch::RunLoop::main().runUntil([&] { return delivery->calls > 0; },
                                                    dispatch::seconds(60)));
     return delivery;
+  }
+
+  // Returns once all the session has handed on so far has run on the main queue.
+  static void drainSession() {
+    auto drained = std::make_shared<bool>(false);
+    net::URLSession::shared().callbackQueue().async(
+        [drained] { dispatch::Queue::main().async([drained] { *drained = true; }); });
+    EXPECT_TRUE(
+        dispatch::RunLoop::main().runUntil([&] { return *drained; }, dispatch::seconds(60)));
   }
 
   LookupServer server;
@@ -77,8 +94,8 @@ TEST_F(DownloadClientTest, StoresUnderTheSuggestedNameAndNeverOverwrites) {
   EXPECT_TRUE(holdsGeneratedFile(documents / "clip.mp4", 200'000));
   EXPECT_TRUE(holdsGeneratedFile(documents / "clip-1.mp4", 1'000));
 
-  // Exactly once, even after the queue has run dry.
-  dispatch::RunLoop::main().runUntil([] { return false; }, dispatch::seconds(0.2));
+  // Exactly once: a second delivery would have come through the session by now.
+  drainSession();
   EXPECT_EQ(first->calls, 1);
   EXPECT_EQ(second->calls, 1);
   EXPECT_TRUE(std::filesystem::is_empty(*foundation::AppContainer::caches()));
@@ -108,37 +125,54 @@ TEST_F(DownloadClientTest, SuggestedNamesStayInsideDocuments) {
 TEST_F(DownloadClientTest, ProgressIsThrottledNeverFallsAndEndsAtOne) {
   constexpr std::uint64_t size = 50'000'000;
   server.setRoute("/big.mp4", Answer::file(size));
-  // Written by the handler alone: its calls must never overlap, even on a
-  // concurrent queue, or the fractions could land out of order.
-  std::vector<double> fractions;
-  std::string progressQueue;
-  std::atomic<int> underWay = 0;
-  std::atomic<bool> overlapped = false;
-  std::atomic<bool> reachedEnd = false;  // published after the last write above
-  bool done = false;
+  // Held by the handler, so a report that comes after the test has moved on
+  // still writes into live memory. The handler's calls must never overlap,
+  // even on a concurrent queue, or the fractions could land out of order.
+  struct Reports {
+    std::mutex mutex;
+    std::vector<double> fractions;
+    std::string queueLabel;
+    std::atomic<int> underWay = 0;
+    std::atomic<bool> overlapped = false;
+  };
+  auto reports = std::make_shared<Reports>();
+  auto done = std::make_shared<bool>(false);
+  auto started = std::chrono::steady_clock::now();
   net::DownloadClient::shared()
       .download(server.url("/big.mp4"))
       ->downloadProgress(dispatch::Queue::global(dispatch::QualityOfService::utility),
-                         [&](const net::Progress& progress) {
-                           if (++underWay > 1)
-                             overlapped = true;
-                           fractions.push_back(progress.fractionCompleted());
-                           progressQueue = dispatch::Queue::currentLabel();
-                           --underWay;
-                           if (progress.fractionCompleted() >= 1)
-                             reachedEnd = true;
+                         [reports](const net::Progress& progress) {
+                           if (++reports->underWay > 1)
+                             reports->overlapped = true;
+                           {
+                             std::lock_guard lock(reports->mutex);
+                             reports->fractions.push_back(progress.fractionCompleted());
+                             reports->queueLabel = dispatch::Queue::currentLabel();
+                           }
+                           --reports->underWay;
                          })
       .validate()
-      .response(dispatch::Queue::main(), [&](const net::DownloadResponse&) { done = true; });
-  ASSERT_TRUE(dispatch::RunLoop::main().runUntil([&] { return done && reachedEnd; },
-                                                 dispatch::seconds(120)));
+      .response(dispatch::Queue::main(), [done](const net::DownloadResponse&) { *done = true; });
+  auto fractions = [&] {
+    std::lock_guard lock(reports->mutex);
+    return reports->fractions;
+  };
+  ASSERT_TRUE(dispatch::RunLoop::main().runUntil(
+      [&] { return *done && !fractions().empty() && fractions().back() >= 1; },
+      dispatch::seconds(120)));
+  double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-  EXPECT_FALSE(overlapped);
-  EXPECT_EQ(progressQueue, "global.utility");
-  ASSERT_FALSE(fractions.empty());
-  EXPECT_LT(fractions.size(), 1000u);
-  EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
-  EXPECT_EQ(fractions.back(), 1.0);
+  std::vector<double> seen = fractions();
+  EXPECT_FALSE(reports->overlapped);
+  {
+    std::lock_guard lock(reports->mutex);
+    EXPECT_EQ(reports->queueLabel, "global.utility");
+  }
+  // About 30 a second however long the download took, and the last one.
+  EXPECT_LE(seen.size(), seconds * 31 + 2);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_EQ(seen.back(), 1.0);
   EXPECT_TRUE(holdsGeneratedFile(documents / "big.mp4", size));
 }
 

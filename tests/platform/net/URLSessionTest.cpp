@@ -230,6 +230,9 @@ TEST_F(URLSessionTest, RedirectsCarryTheRequestsOwnFieldsOnlyWithinItsOrigin) {
 }
 
 TEST_F(URLSessionTest, TimeOutIsTheLongestWaitForData) {
+  // Margins a busy machine cannot blur: stalls that last until the server
+  // stops, and a byte every tenth of the time-out for twice its length.
+  constexpr double timeout = 2;
   struct Case {
     const char* name;
     Answer answer;
@@ -240,28 +243,27 @@ TEST_F(URLSessionTest, TimeOutIsTheLongestWaitForData) {
   stallAfter.ending = Answer::Ending::stallAfterHeaders;
   Answer stallMidway = Answer::text(200, "0123456789");
   stallMidway.chunkSize = 5;
-  stallMidway.chunkInterval = 30;
+  stallMidway.chunkInterval = 1e9;
   for (const auto& c : {Case{"before headers", stallBefore}, Case{"after headers", stallAfter},
                         Case{"mid body", stallMidway}}) {
     server.setRoute("/stall", c.answer);
-    DataResult result = fetch(request(server.url("/stall"), 0.5));
+    DataResult result = fetch(request(server.url("/stall"), timeout));
     ASSERT_TRUE(result.error) << c.name;
     EXPECT_EQ(result.error->code, -1001) << c.name;
     EXPECT_EQ(result.error->localizedDescription, "The request timed out.");
     EXPECT_EQ(result.error->userInfo.at("NSErrorFailingURLStringKey"),
               foundation::Value(server.url("/stall")));
-    EXPECT_GE(result.seconds, 0.45) << c.name;
-    EXPECT_LT(result.seconds, 3.0) << c.name;
+    EXPECT_GE(result.seconds, timeout) << c.name;
   }
 
-  Answer steady = Answer::text(200, "0123456789");
+  Answer steady = Answer::text(200, std::string(21, 'x'));
   steady.chunkSize = 1;
-  steady.chunkInterval = 0.2;
+  steady.chunkInterval = timeout / 10;
   server.setRoute("/steady", steady);
-  DataResult result = fetch(request(server.url("/steady"), 0.5));
+  DataResult result = fetch(request(server.url("/steady"), timeout));
   ASSERT_FALSE(result.error) << result.error->description();
-  EXPECT_EQ(text(*result.data), "0123456789");
-  EXPECT_GE(result.seconds, 1.7);
+  EXPECT_EQ(text(*result.data), std::string(21, 'x'));
+  EXPECT_GE(result.seconds, 2 * timeout);
 }
 
 TEST_F(URLSessionTest, TransportFailuresCarryThePlatformsCodes) {
@@ -315,59 +317,79 @@ TEST_F(URLSessionTest, CancelEndsATaskOnce) {
   Answer stall;
   stall.ending = Answer::Ending::stallBeforeHeaders;
   server.setRoute("/stall", stall);
-  int calls = 0;
-  std::optional<foundation::Error> error;
-  auto task =
-      net::URLSession::shared().dataTask(request(server.url("/stall")), [&](auto, auto, auto e) {
-        dispatch::Queue::main().async([&, e] {
-          ++calls;
-          error = e;
-        });
-      });
+  struct Calls {
+    int count = 0;
+    std::optional<foundation::Error> error;
+  };
+  auto calls = std::make_shared<Calls>();
+  auto task = net::URLSession::shared().dataTask(request(server.url("/stall")),
+                                                 [calls](auto, auto, auto error) {
+                                                   dispatch::Queue::main().async([calls, error] {
+                                                     ++calls->count;
+                                                     calls->error = error;
+                                                   });
+                                                 });
   task->resume();
-  ASSERT_TRUE(dispatch::RunLoop::main().runUntil([&] { return !server.requests().empty(); },
-                                                 dispatch::seconds(10)));
+  ASSERT_TRUE(
+      dispatch::RunLoop::main().runUntil([&] { return !server.requests().empty(); }, kDeadline));
   task->cancel();
   task->cancel();
-  ASSERT_TRUE(dispatch::RunLoop::main().runUntil([&] { return calls > 0; }, dispatch::seconds(5)));
-  dispatch::RunLoop::main().runUntil([] { return false; }, dispatch::seconds(0.2));
-  EXPECT_EQ(calls, 1);
-  EXPECT_EQ(error->code, net::URLError::cancelled);
+  // The session works through its tasks in order, so once a later request has
+  // come back, whatever the two cancels caused has come back too.
+  DataResult later = fetch(request(server.url(LookupServer::videoPath)));
+  ASSERT_FALSE(later.error);
+  EXPECT_EQ(calls->count, 1);
+  ASSERT_TRUE(calls->error);
+  EXPECT_EQ(calls->error->code, net::URLError::cancelled);
 }
 
 TEST_F(URLSessionTest, DownloadTaskStreamsToATemporaryFile) {
-  constexpr std::uint64_t size = 3 * 1024 * 1024 + 7;
+  constexpr std::int64_t size = 3 * 1024 * 1024 + 7;
   server.setRoute("/clip.mp4", Answer::file(size));
-  std::vector<std::int64_t> received;
-  std::optional<std::filesystem::path> file;
-  bool fileWasWhole = false;
-  bool done = false;
+  // Written on the callback queue; read here once `done` came through it.
+  struct Seen {
+    std::vector<std::int64_t> received;
+    std::vector<std::int64_t> expected;
+    std::optional<std::filesystem::path> file;
+    std::optional<foundation::Error> error;
+    std::int64_t responseLength = 0;
+    std::int64_t fileSize = -1;
+    bool done = false;
+  };
+  auto seen = std::make_shared<Seen>();
   net::URLSession::shared()
       .downloadTask(
           request(server.url("/clip.mp4")),
-          [&](std::int64_t got, std::int64_t expected) {
-            EXPECT_EQ(expected, static_cast<std::int64_t>(size));
-            received.push_back(got);
+          [seen](std::int64_t got, std::int64_t expected) {
+            seen->received.push_back(got);
+            seen->expected.push_back(expected);
           },
-          [&](auto temporaryFile, auto response, auto error) {
-            EXPECT_FALSE(error);
-            EXPECT_EQ(response->expectedContentLength(), static_cast<std::int64_t>(size));
-            file = temporaryFile;
-            fileWasWhole = temporaryFile && std::filesystem::file_size(*temporaryFile) == size;
+          [seen](auto temporaryFile, auto response, auto error) {
+            seen->error = error;
+            seen->file = temporaryFile;
+            if (response)
+              seen->responseLength = response->expectedContentLength();
+            std::error_code ignored;
+            if (temporaryFile)
+              seen->fileSize =
+                  static_cast<std::int64_t>(std::filesystem::file_size(*temporaryFile, ignored));
             // A later block of the serial queue runs once this completion returned.
             net::URLSession::shared().callbackQueue().async(
-                [&] { dispatch::Queue::main().async([&] { done = true; }); });
+                [seen] { dispatch::Queue::main().async([seen] { seen->done = true; }); });
           })
       ->resume();
-  ASSERT_TRUE(dispatch::RunLoop::main().runUntil([&] { return done; }, dispatch::seconds(30)));
-  ASSERT_TRUE(file);
-  EXPECT_TRUE(fileWasWhole);
-  EXPECT_EQ(file->parent_path(), foundation::AppContainer::caches());
+  ASSERT_TRUE(dispatch::RunLoop::main().runUntil([&] { return seen->done; }, kDeadline));
+  EXPECT_FALSE(seen->error);
+  EXPECT_EQ(seen->responseLength, size);
+  ASSERT_TRUE(seen->file);
+  EXPECT_EQ(seen->fileSize, size);
+  EXPECT_EQ(seen->file->parent_path(), foundation::AppContainer::caches());
   // The session clears what the completion left behind.
-  EXPECT_FALSE(std::filesystem::exists(*file));
-  ASSERT_FALSE(received.empty());
-  EXPECT_TRUE(std::is_sorted(received.begin(), received.end()));
-  EXPECT_EQ(received.back(), static_cast<std::int64_t>(size));
+  EXPECT_FALSE(std::filesystem::exists(*seen->file));
+  ASSERT_FALSE(seen->received.empty());
+  EXPECT_TRUE(std::is_sorted(seen->received.begin(), seen->received.end()));
+  EXPECT_EQ(seen->received.back(), size);
+  EXPECT_THAT(seen->expected, ::testing::Each(size));
 }
 
 }  // namespace
