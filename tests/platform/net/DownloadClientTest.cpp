@@ -2,15 +2,18 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/AppContainer.h"
+#include "platform/net/URLError.h"
 #include "platform/net/URLSession.h"
 #include "tests/support/LookupServer.h"
 
@@ -101,16 +104,28 @@ TEST_F(DownloadClientTest, StoresUnderTheSuggestedNameAndNeverOverwrites) {
   EXPECT_TRUE(std::filesystem::is_empty(*foundation::AppContainer::caches()));
 }
 
-TEST_F(DownloadClientTest, SuggestedNamesStayInsideDocuments) {
+std::string repeated(std::string_view text, int times) {
+  std::string result;
+  for (int i = 0; i < times; ++i)
+    result += text;
+  return result;
+}
+
+TEST_F(DownloadClientTest, SuggestedNamesStayInsideDocumentsAndFitTheFileSystem) {
+  // Two bytes a character: 400 bytes of name, cut within a character at 251.
+  const std::string longName = repeated("\xC3\xA9", 200) + ".mp4";
   struct Case {
-    const char* disposition;
-    const char* stored;
+    std::string disposition;
+    std::string stored;
   };
   const Case cases[] = {
       {"../escape.mp4", "escape.mp4"},
       {"a/b/../../nested.mp4", "nested.mp4"},
       {"..", "download"},
       {"/", "download-1"},
+      {longName, repeated("\xC3\xA9", 125) + ".mp4"},
+      {longName, repeated("\xC3\xA9", 124) + "-1.mp4"},
+      {std::string(300, 'a'), std::string(255, 'a')},
   };
   for (const auto& c : cases) {
     server.setRoute("/file", Answer::file(10, c.disposition));
@@ -183,6 +198,8 @@ TEST_F(DownloadClientTest, FailedValidationStillDeliversTheFile) {
   ASSERT_TRUE(validated->response.error);
   EXPECT_EQ(validated->response.error->domain, net::DownloadResponse::errorDomain);
   EXPECT_EQ(validated->response.error->code, net::DownloadResponse::responseValidationFailed);
+  EXPECT_EQ(validated->response.error->localizedDescription,
+            "Response status code was unacceptable: 404.");
   EXPECT_EQ(validated->response.response->statusCode(), 404);
 
   auto unvalidated = download(server.url("/gone.mp4"), false);
@@ -191,17 +208,61 @@ TEST_F(DownloadClientTest, FailedValidationStillDeliversTheFile) {
   EXPECT_NE(unvalidated->response.fileURL, validated->response.fileURL);
 }
 
-TEST_F(DownloadClientTest, FailuresDeliverAnErrorAndNoFile) {
+// While alive, no file of this process may grow past `bytes`: a write beyond
+// fails (EFBIG) as one on a full disk does, however fast the machine is.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousSignal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit previous_{};
+  void (*previousSignal_)(int) = nullptr;
+};
+
+TEST_F(DownloadClientTest, FailuresSayWhyAndLeaveNoFile) {
   Answer drop = Answer::file(1 << 20);
   drop.ending = Answer::Ending::dropMidBody;
   server.setRoute("/drop.mp4", drop);
-  for (std::string address :
-       {server.url("/drop.mp4"), std::string("not a url"), std::string("file:///etc/passwd")}) {
-    auto delivery = download(address);
-    EXPECT_EQ(delivery->calls, 1) << address;
+  server.setRoute("/big.mp4", Answer::file(8 << 20));
+  struct Case {
+    std::string address;
+    bool diskFull;
+    int code;
+    const char* description;
+  };
+  const Case cases[] = {
+      {server.url("/drop.mp4"), false, net::URLError::networkConnectionLost,
+       "The network connection was lost."},
+      {server.url("/big.mp4"), true, net::URLError::cannotWriteToFile,
+       "The file could not be written."},
+      {"not a url", false, net::URLError::unsupportedURL, "unsupported URL"},
+      {"file:///etc/passwd", false, net::URLError::unsupportedURL, "unsupported URL"},
+  };
+  for (const auto& c : cases) {
+    std::optional<FileSizeLimit> limit;
+    if (c.diskFull)
+      limit.emplace(1 << 20);
+    auto delivery = download(c.address);
+    limit.reset();
+    EXPECT_EQ(delivery->calls, 1) << c.address;
     EXPECT_EQ(delivery->queueLabel, "main");
-    EXPECT_TRUE(delivery->response.error) << address;
-    EXPECT_FALSE(delivery->response.fileURL) << address;
+    ASSERT_TRUE(delivery->response.error) << c.address;
+    EXPECT_EQ(delivery->response.error->domain, net::URLError::domain);
+    EXPECT_EQ(delivery->response.error->code, c.code) << c.address;
+    EXPECT_EQ(delivery->response.error->localizedDescription, c.description);
+    EXPECT_FALSE(delivery->response.fileURL) << c.address;
   }
   EXPECT_TRUE(std::filesystem::is_empty(documents));
   EXPECT_TRUE(std::filesystem::is_empty(*foundation::AppContainer::caches()));

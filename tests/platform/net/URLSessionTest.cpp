@@ -9,6 +9,8 @@
 
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/AppContainer.h"
+#include "platform/foundation/Console.h"
+#include "platform/foundation/Settings.h"
 #include "platform/net/URLError.h"
 #include "tests/support/ClosedPort.h"
 #include "tests/support/LookupServer.h"
@@ -311,6 +313,28 @@ TEST(URLSessionTrustTest, UntrustedCertificateFails) {
   EXPECT_EQ(result.error->code, net::URLError::serverCertificateUntrusted);
   EXPECT_THAT(result.error->localizedDescription, ::testing::HasSubstr("127.0.0.1"));
   EXPECT_TRUE(untrusted.requests().empty());
+}
+
+TEST(URLSessionTrustTest, AnUnreadableCAFileIsNamedAndTrustsNothingMore) {
+  dispatch::RunLoop::main();
+  LookupServer untrusted(LookupServer::Trust::notInstalled);
+  const auto root = foundation::AppContainer::root();
+  for (const auto& caFile : {root / "no-such-bundle.pem", root}) {
+    SCOPED_TRACE(caFile.string());
+    setenv("RECLIP_CA_FILE", caFile.c_str(), 1);
+    foundation::Settings::reload();
+    foundation::Console::Recorder console;
+
+    DataResult result = fetch(request(untrusted.url(LookupServer::videoPath)));
+
+    unsetenv("RECLIP_CA_FILE");
+    foundation::Settings::reload();
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->code, net::URLError::serverCertificateUntrusted);
+    EXPECT_THAT(console.lines(),
+                ::testing::Contains(::testing::AllOf(::testing::HasSubstr("caFile"),
+                                                     ::testing::HasSubstr(caFile.string()))));
+  }
 }
 
 TEST_F(URLSessionTest, CancelEndsATaskOnce) {
