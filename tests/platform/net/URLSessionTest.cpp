@@ -148,8 +148,9 @@ TEST_F(URLSessionTest, SendsTheHeaderTableAsWrittenAndNothingElse) {
 
 bool hasFieldNamed(const LookupServer::HeaderFields& fields, std::string_view name) {
   return std::any_of(fields.begin(), fields.end(), [&](const auto& field) {
-    return std::equal(field.first.begin(), field.first.end(), name.begin(), name.end(),
-                      [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+    return std::equal(
+        field.first.begin(), field.first.end(), name.begin(), name.end(),
+        [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
   });
 }
 
