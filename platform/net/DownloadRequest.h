@@ -19,7 +19,8 @@ class URLSession;
 
 // One file download of the `DownloadClient`, set up by chained calls and
 // started by `response(...)`. The file is stored in Documents under the
-// answer's suggested name, or a free variant of it; nothing is overwritten.
+// answer's suggested name, or a free variant of it, shortened to fit a file
+// name (its extension kept); nothing is overwritten.
 // The queues handed in must outlive the download.
 class DownloadRequest : public std::enable_shared_from_this<DownloadRequest> {
  public:

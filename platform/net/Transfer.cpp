@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cctype>
+#include <charconv>
 #include <string_view>
 
 #include "platform/foundation/AppContainer.h"
@@ -16,7 +17,7 @@
 namespace net {
 namespace {
 
-constexpr long kMaximumRedirects = 20;
+constexpr int kMaximumRedirects = 20;
 constexpr long kDownloadBufferSize = 512 * 1024;
 constexpr std::size_t kFileBufferSize = 1024 * 1024;
 constexpr auto kProgressInterval = std::chrono::milliseconds(16);
@@ -50,6 +51,39 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
+// Redirects followed the way the platform follows them.
+bool isRedirectStatus(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Scheme, host and port, the port filled in when the URL leaves it to the scheme.
+struct Origin {
+  std::string scheme;
+  std::string host;
+  std::string port;
+
+  bool operator==(const Origin& other) const {
+    return scheme == other.scheme && equalsIgnoringCase(host, other.host) && port == other.port;
+  }
+};
+
+std::optional<Origin> originOf(const std::string& url) {
+  CURLU* parsed = curl_url();
+  Origin origin;
+  bool whole = parsed && curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+  for (auto [part, text] :
+       {std::pair{CURLUPART_SCHEME, &origin.scheme}, std::pair{CURLUPART_HOST, &origin.host},
+        std::pair{CURLUPART_PORT, &origin.port}}) {
+    char* value = nullptr;
+    whole = whole && curl_url_get(parsed, part, &value, CURLU_DEFAULT_PORT) == CURLUE_OK;
+    if (value)
+      *text = value;
+    curl_free(value);
+  }
+  curl_url_cleanup(parsed);
+  return whole ? std::optional(origin) : std::nullopt;
+}
+
 Transfer::Clock::duration timeoutOf(const URLRequest& request) {
   double seconds = request.timeoutInterval() > 0 ? request.timeoutInterval() : 60;
   return std::chrono::duration_cast<Transfer::Clock::duration>(
@@ -69,8 +103,8 @@ Transfer::Transfer(URLRequest request, Body body, std::shared_ptr<dispatch::Queu
 Transfer::~Transfer() {
   if (handle_)
     curl_easy_cleanup(handle_);
-  if (headerList_)
-    curl_slist_free_all(headerList_);
+  curl_slist_free_all(headerList_);
+  curl_slist_free_all(bareHeaderList_);
   if (file_)
     std::fclose(file_);
   if (filePath_) {
@@ -103,12 +137,12 @@ std::optional<foundation::Error> Transfer::begin() {
 void Transfer::configureHandle() {
   curl_easy_setopt(handle_, CURLOPT_URL, request_.url().absoluteString().c_str());
   curl_easy_setopt(handle_, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
   // HTTP/2 lower-cases header names; callers rely on theirs going out as written.
   curl_easy_setopt(handle_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(handle_, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(handle_, CURLOPT_MAXREDIRS, kMaximumRedirects);
+  // Redirects are followed here, hop by hop (`followRedirect`), so that the
+  // request's own fields never reach another origin.
+  curl_easy_setopt(handle_, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYHOST, 2L);
   if ((trustBundle_ = TrustStore::shared().bundle())) {
@@ -133,8 +167,10 @@ void Transfer::configureHandle() {
     headerList_ = curl_slist_append(headerList_, line.c_str());
   }
   for (const char* name : {"Accept", "Expect"}) {
+    std::string line = std::string(name) + ":";
     if (!hasField(fields, name))
-      headerList_ = curl_slist_append(headerList_, (std::string(name) + ":").c_str());
+      headerList_ = curl_slist_append(headerList_, line.c_str());
+    bareHeaderList_ = curl_slist_append(bareHeaderList_, line.c_str());
   }
   curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, headerList_);
 
@@ -171,8 +207,13 @@ std::size_t Transfer::receiveHeader(char* data, std::size_t size, std::size_t co
   std::string_view line(data, size * count);
   transfer.lastActivity_ = Clock::now();
   if (line.starts_with("HTTP/")) {
-    // A new status line: the fields so far belonged to a redirect or a 1xx answer.
+    // A new status line: the fields so far belonged to a 1xx answer.
     transfer.headers_.clear();
+    transfer.status_ = 0;
+    if (auto space = line.find(' '); space != std::string_view::npos) {
+      auto code = line.substr(space + 1, 3);
+      std::from_chars(code.data(), code.data() + code.size(), transfer.status_);
+    }
   } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
     transfer.headers_.emplace_back(std::string(trimmed(line.substr(0, colon))),
                                    std::string(trimmed(line.substr(colon + 1))));
@@ -184,11 +225,22 @@ std::size_t Transfer::receiveBody(char* data, std::size_t size, std::size_t coun
   auto& transfer = *static_cast<Transfer*>(self);
   std::size_t length = size * count;
   transfer.lastActivity_ = Clock::now();
+  // A redirect's own body is nobody's answer.
+  if (transfer.isRedirect())
+    return length;
   if (!transfer.storeBody(data, length))
     return CURL_WRITEFUNC_ERROR;
   transfer.received_ += static_cast<std::int64_t>(length);
   transfer.reportProgress(false);
   return length;
+}
+
+bool Transfer::isRedirect() const {
+  if (!isRedirectStatus(status_))
+    return false;
+  return std::any_of(headers_.begin(), headers_.end(), [](const auto& field) {
+    return equalsIgnoringCase(field.first, "Location") && !field.second.empty();
+  });
 }
 
 bool Transfer::storeBody(const char* data, std::size_t length) {
@@ -256,12 +308,46 @@ HTTPURLResponse Transfer::makeResponse() const {
   return HTTPURLResponse(url ? *url : request_.url(), static_cast<int>(status), headers_);
 }
 
-void Transfer::finish(int curlCode) {
+bool Transfer::finishOrFollow(int curlCode) {
   if (curlCode != CURLE_OK) {
     auto code = failure_ ? *failure_ : URLError::fromCurl(curlCode);
     fail(URLError::make(code, failingURL()));
-    return;
+    return false;
   }
+  char* target = nullptr;
+  if (isRedirect() && curl_easy_getinfo(handle_, CURLINFO_REDIRECT_URL, &target) == CURLE_OK &&
+      target)
+    return followRedirect(target);
+  finish();
+  return false;
+}
+
+bool Transfer::followRedirect(const std::string& target) {
+  auto from = originOf(failingURL());
+  auto to = originOf(target);
+  if (!to || (to->scheme != "http" && to->scheme != "https")) {
+    fail(URLError::make(URLError::unsupportedURL, target));
+    return false;
+  }
+  if (++redirects_ > kMaximumRedirects) {
+    fail(URLError::make(URLError::httpTooManyRedirects, failingURL()));
+    return false;
+  }
+  // What was sent over TLS is never sent again in clear text.
+  if (from && from->scheme == "https" && to->scheme == "http") {
+    fail(URLError::make(URLError::appTransportSecurityRequiresSecureConnection, target));
+    return false;
+  }
+  // The request's own fields (API keys among them) are for its origin alone.
+  bool sameOrigin = to == originOf(request_.url().absoluteString());
+  curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, sameOrigin ? headerList_ : bareHeaderList_);
+  curl_easy_setopt(handle_, CURLOPT_URL, target.c_str());
+  headers_.clear();
+  status_ = 0;
+  return true;
+}
+
+void Transfer::finish() {
   if (auto error = closeTemporaryFile()) {
     fail(*error);
     return;

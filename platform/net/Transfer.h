@@ -58,9 +58,12 @@ class Transfer {
   // When the transfer stalls out: no byte arrived for the request's time-out.
   Clock::time_point stallDeadline() const;
 
-  // Ends the transfer with libcurl's result, or with `error`, and posts the
-  // completion. Call once, after the handle left the multi handle.
-  void finish(int curlCode);
+  // Takes libcurl's result for one request, after the handle left the multi
+  // handle. True when the answer was a redirect that the transfer follows:
+  // the handle is set up for the next request and must be added again.
+  // Otherwise the transfer has ended and posted its completion.
+  bool finishOrFollow(int curlCode);
+  // Ends the transfer with `error` and posts the completion.
   void fail(foundation::Error error);
 
   // The URL in effect now: the request's, or the last redirect's target.
@@ -70,6 +73,9 @@ class Transfer {
   static std::size_t receiveHeader(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t receiveBody(char* data, std::size_t size, std::size_t count, void* self);
   void configureHandle();
+  bool isRedirect() const;
+  bool followRedirect(const std::string& target);
+  void finish();
   std::optional<foundation::Error> openTemporaryFile();
   bool storeBody(const char* data, std::size_t length);
   void reportProgress(bool force);
@@ -86,9 +92,14 @@ class Transfer {
 
   CURL* handle_ = nullptr;
   curl_slist* headerList_ = nullptr;
+  // The same without the request's own fields, for other origins.
+  curl_slist* bareHeaderList_ = nullptr;
   std::shared_ptr<const std::string> trustBundle_;
 
+  // The current answer's status and fields.
+  int status_ = 0;
   HTTPURLResponse::HeaderFields headers_;
+  int redirects_ = 0;
   foundation::Bytes data_;
   std::FILE* file_ = nullptr;
   std::optional<std::filesystem::path> filePath_;

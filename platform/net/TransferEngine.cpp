@@ -118,9 +118,11 @@ void TransferEngine::collectFinished() {
     auto found = running_.find(handle);
     if (found == running_.end())
       continue;
-    auto transfer = std::move(found->second);
-    running_.erase(found);
-    transfer->finish(result);
+    if (found->second->finishOrFollow(result)) {
+      curl_multi_add_handle(multi_, handle);
+    } else {
+      running_.erase(found);
+    }
   }
 }
 

@@ -2,20 +2,12 @@
 
 #include <curl/curl.h>
 
-#include <fstream>
-#include <sstream>
-
+#include "platform/foundation/Console.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/Settings.h"
 
 namespace net {
 namespace {
-
-std::string contentsOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // libcurl knows where this system keeps its roots.
 std::string systemBundlePath() {
@@ -27,6 +19,26 @@ std::string systemBundlePath() {
     curl_easy_cleanup(probe);
   }
   return path;
+}
+
+// The system's roots followed by those of `caFile`; none, after a console line,
+// when `caFile` cannot be read, so that only the system's roots are trusted.
+std::shared_ptr<const std::string> combinedBundle(const std::string& caFile) {
+  auto extra = foundation::FileManager::contentsOf(caFile);
+  if (!extra) {
+    foundation::Console::log("Settings: caFile " + caFile + " cannot be read (" +
+                             extra.error().localizedDescription +
+                             "); only the system's certificates are trusted.");
+    return nullptr;
+  }
+  auto system = foundation::FileManager::contentsOf(systemBundlePath());
+  auto combined = std::make_shared<std::string>();
+  if (system)
+    combined->assign(system->begin(), system->end());
+  // A newline between the two keeps the last PEM block of the first intact.
+  *combined += '\n';
+  combined->append(extra->begin(), extra->end());
+  return combined;
 }
 
 }  // namespace
@@ -41,13 +53,9 @@ std::shared_ptr<const std::string> TrustStore::bundle() {
   std::lock_guard lock(mutex_);
   if (caFile.empty())
     return nullptr;
-  if (caFile != caFile_ || !bundle_) {
-    // A newline between the two keeps the last PEM block of the first intact.
-    auto combined = std::make_shared<std::string>(contentsOf(systemBundlePath()));
-    *combined += '\n';
-    *combined += contentsOf(caFile);
+  if (caFile != caFile_) {
     caFile_ = caFile;
-    bundle_ = std::move(combined);
+    bundle_ = combinedBundle(caFile);
   }
   return bundle_;
 }

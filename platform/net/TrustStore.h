@@ -14,7 +14,8 @@ class TrustStore {
   static TrustStore& shared();
 
   // The system bundle followed by the `caFile` bundle, read once per `caFile`
-  // value; none when `caFile` is not set (libcurl's defaults then apply).
+  // value; none when `caFile` is not set, or cannot be read, which the console
+  // is told (libcurl's defaults, the system's roots, then apply).
   std::shared_ptr<const std::string> bundle();
 
  private:

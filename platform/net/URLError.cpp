@@ -27,6 +27,9 @@ std::string describe(URLError::Code code, const std::string& failingURL) {
       return "too many HTTP redirects";
     case URLError::cannotParseResponse:
       return "cannot parse response";
+    case URLError::appTransportSecurityRequiresSecureConnection:
+      return "The resource could not be loaded because the App Transport Security policy "
+             "requires the use of a secure connection.";
     case URLError::dataLengthExceedsMaximum:
       return "resource exceeds maximum size";
     case URLError::secureConnectionFailed:

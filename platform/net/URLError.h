@@ -24,6 +24,7 @@ class URLError {
     networkConnectionLost = -1005,
     httpTooManyRedirects = -1007,
     cannotParseResponse = -1017,
+    appTransportSecurityRequiresSecureConnection = -1022,
     dataLengthExceedsMaximum = -1103,
     secureConnectionFailed = -1200,
     serverCertificateUntrusted = -1202,

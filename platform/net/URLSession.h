@@ -20,6 +20,9 @@ class TransferEngine;
 // HTTP(S) requests on libcurl, run on a thread of the session's own. Every
 // completion and progress report runs on `callbackQueue()`, never on the main
 // thread. Transport failures arrive as errors of the "NSURLErrorDomain".
+// Redirects are followed, at most 20 (then -1007); the request's own header
+// fields go only to its own origin (scheme, host and port), and a redirect
+// from https to http fails (-1022) before anything is sent.
 class URLSession {
  public:
   // Data answers larger than this end with the -1103 error.

@@ -17,6 +17,7 @@
 #include <cctype>
 #include <charconv>
 #include <chrono>
+#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -90,16 +91,32 @@ void runProgram(const std::vector<std::string>& arguments) {
     throw std::runtime_error("`" + arguments[0] + "` failed while making the test certificate");
 }
 
-bool writeAll(SSL* ssl, const char* data, std::size_t length) {
-  while (length > 0) {
-    int written = SSL_write(ssl, data, static_cast<int>(std::min<std::size_t>(length, 1 << 30)));
-    if (written <= 0)
-      return false;
-    data += written;
-    length -= static_cast<std::size_t>(written);
+}  // namespace
+
+// One client's byte stream: TLS, or the bare socket for plain HTTP.
+struct LookupServer::Connection {
+  int fd;
+  SSL* ssl;  // none for plain HTTP
+
+  int read(char* data, int size) {
+    return ssl ? SSL_read(ssl, data, size) : static_cast<int>(recv(fd, data, size, 0));
   }
-  return true;
-}
+
+  bool writeAll(const char* data, std::size_t length) {
+    while (length > 0) {
+      int size = static_cast<int>(std::min<std::size_t>(length, 1 << 30));
+      int written =
+          ssl ? SSL_write(ssl, data, size) : static_cast<int>(send(fd, data, size, MSG_NOSIGNAL));
+      if (written <= 0)
+        return false;
+      data += written;
+      length -= static_cast<std::size_t>(written);
+    }
+    return true;
+  }
+};
+
+namespace {
 
 // Pattern bytes, long enough that any offset's piece is one slice of it.
 const std::string& patternBytes() {
@@ -148,21 +165,18 @@ LookupServer::Answer LookupServer::Answer::redirect(std::string location, int st
   return answer;
 }
 
-LookupServer::LookupServer(Trust trust) : trust_(trust) {
+LookupServer::LookupServer(Trust trust, Scheme scheme) : trust_(trust), scheme_(scheme) {
   // A client that hangs up mid-answer must not end the test process.
   signal(SIGPIPE, SIG_IGN);
   std::string pattern = (std::filesystem::temp_directory_path() / "reclip-server-XXXXXX").string();
   if (!mkdtemp(pattern.data()))
     throw std::system_error(errno, std::generic_category(), "mkdtemp");
   directory_ = pattern;
-  makeCertificate();
+  if (scheme_ == Scheme::https)
+    makeCertificate();
   listen();
-  if (trust_ == Trust::installed) {
-    if (const char* previous = getenv("RECLIP_CA_FILE"))
-      previousCAFile_ = previous;
-    setenv("RECLIP_CA_FILE", certificate_.c_str(), 1);
-    foundation::Settings::reload();
-  }
+  if (installsCertificate())
+    installCertificate();
   acceptor_ = std::thread([this] { acceptConnections(); });
 }
 
@@ -180,7 +194,7 @@ LookupServer::~LookupServer() {
     thread.join();
   close(listenFd_);
   SSL_CTX_free(context_);
-  if (trust_ == Trust::installed) {
+  if (installsCertificate()) {
     if (previousCAFile_) {
       setenv("RECLIP_CA_FILE", previousCAFile_->c_str(), 1);
     } else {
@@ -203,6 +217,21 @@ void LookupServer::makeCertificate() {
   if (!context_ || SSL_CTX_use_certificate_chain_file(context_, certificate_.c_str()) != 1 ||
       SSL_CTX_use_PrivateKey_file(context_, key_.c_str(), SSL_FILETYPE_PEM) != 1)
     throw std::runtime_error("the test server's TLS context could not be made");
+}
+
+// Trusted beside the certificates of servers installed before this one, so
+// that one client can reach several servers at once.
+void LookupServer::installCertificate() {
+  std::filesystem::path trusted = certificate_;
+  if (const char* previous = getenv("RECLIP_CA_FILE")) {
+    previousCAFile_ = previous;
+    trusted = directory_ / "trusted.pem";
+    std::ofstream out(trusted, std::ios::binary);
+    out << std::ifstream(certificate_, std::ios::binary).rdbuf() << '\n'
+        << std::ifstream(previous, std::ios::binary).rdbuf();
+  }
+  setenv("RECLIP_CA_FILE", trusted.c_str(), 1);
+  foundation::Settings::reload();
 }
 
 void LookupServer::listen() {
@@ -254,18 +283,22 @@ void LookupServer::closeConnection(int fd) {
 }
 
 void LookupServer::serve(int fd) {
-  SSL* ssl = SSL_new(context_);
-  SSL_set_fd(ssl, fd);
-  if (SSL_accept(ssl) == 1) {
+  SSL* ssl = nullptr;
+  if (scheme_ == Scheme::https) {
+    ssl = SSL_new(context_);
+    SSL_set_fd(ssl, fd);
+  }
+  Connection connection{fd, ssl};
+  if (!ssl || SSL_accept(ssl) == 1) {
     std::string buffer;
     Request request;
     bool keepAlive = true;
-    while (keepAlive && readRequest(ssl, buffer, request, keepAlive)) {
+    while (keepAlive && readRequest(connection, buffer, request, keepAlive)) {
       {
         std::lock_guard lock(mutex_);
         requests_.push_back(request);
       }
-      if (!sendAnswer(ssl, request, answerFor(request)))
+      if (!sendAnswer(connection, request, answerFor(request)))
         break;
     }
   }
@@ -274,13 +307,14 @@ void LookupServer::serve(int fd) {
   closeConnection(fd);
 }
 
-bool LookupServer::readRequest(SSL* ssl, std::string& buffer, Request& request, bool& keepAlive) {
+bool LookupServer::readRequest(Connection& connection, std::string& buffer, Request& request,
+                               bool& keepAlive) {
   std::size_t end;
   while ((end = buffer.find("\r\n\r\n")) == std::string::npos) {
     if (buffer.size() > kMaximumHeadSize)
       return false;
     std::array<char, 16 * 1024> chunk;
-    int got = SSL_read(ssl, chunk.data(), static_cast<int>(chunk.size()));
+    int got = connection.read(chunk.data(), static_cast<int>(chunk.size()));
     if (got <= 0)
       return false;
     buffer.append(chunk.data(), static_cast<std::size_t>(got));
@@ -322,7 +356,7 @@ bool LookupServer::readRequest(SSL* ssl, std::string& buffer, Request& request, 
   // Bodies are read and dropped: the API takes none.
   while (buffer.size() < bodyLength) {
     std::array<char, 16 * 1024> chunk;
-    int got = SSL_read(ssl, chunk.data(), static_cast<int>(chunk.size()));
+    int got = connection.read(chunk.data(), static_cast<int>(chunk.size()));
     if (got <= 0)
       return false;
     buffer.append(chunk.data(), static_cast<std::size_t>(got));
@@ -348,7 +382,8 @@ LookupServer::Answer LookupServer::answerFor(const Request& request) const {
   return Answer::json(404, R"({"message":"no such endpoint"})");
 }
 
-bool LookupServer::sendAnswer(SSL* ssl, const Request& request, const Answer& answer) {
+bool LookupServer::sendAnswer(Connection& connection, const Request& request,
+                              const Answer& answer) {
   if (answer.delay > 0 && !pause(answer.delay))
     return false;
   if (answer.ending == Answer::Ending::stallBeforeHeaders) {
@@ -365,7 +400,7 @@ bool LookupServer::sendAnswer(SSL* ssl, const Request& request, const Answer& an
   for (const auto& [name, value] : answer.headers)
     head += name + ": " + value + "\r\n";
   head += "\r\n";
-  if (!writeAll(ssl, head.data(), head.size()))
+  if (!connection.writeAll(head.data(), head.size()))
     return false;
   if (answer.ending == Answer::Ending::stallAfterHeaders) {
     pause(1e9);
@@ -374,13 +409,13 @@ bool LookupServer::sendAnswer(SSL* ssl, const Request& request, const Answer& an
   if (request.method == "HEAD")
     return true;
   if (answer.ending == Answer::Ending::dropMidBody) {
-    sendBody(ssl, answer, length / 2);
+    sendBody(connection, answer, length / 2);
     return false;
   }
-  return sendBody(ssl, answer, length);
+  return sendBody(connection, answer, length);
 }
 
-bool LookupServer::sendBody(SSL* ssl, const Answer& answer, std::uint64_t length) {
+bool LookupServer::sendBody(Connection& connection, const Answer& answer, std::uint64_t length) {
   const std::string& pattern = patternBytes();
   std::size_t piece =
       answer.chunkInterval > 0 ? std::max<std::size_t>(answer.chunkSize, 1) : kPatternPiece;
@@ -392,7 +427,7 @@ bool LookupServer::sendBody(SSL* ssl, const Answer& answer, std::uint64_t length
                                                 : answer.body.data() + sent;
     if (answer.generatedBodySize && size > kPatternPiece)
       size = kPatternPiece;
-    if (!writeAll(ssl, data, size))
+    if (!connection.writeAll(data, size))
       return false;
     sent += size;
   }
@@ -413,7 +448,7 @@ void LookupServer::setRoute(std::string path, Answer answer) {
 }
 
 std::string LookupServer::url(std::string_view pathAndQuery) const {
-  return "https://" + host() + std::string(pathAndQuery);
+  return (scheme_ == Scheme::https ? "https://" : "http://") + host() + std::string(pathAndQuery);
 }
 
 std::vector<LookupServer::Request> LookupServer::requests() const {

@@ -20,7 +20,8 @@ namespace testsupport {
 
 // A loopback HTTPS server standing in for the lookup API and the video
 // platform: HTTP/1.1 on 127.0.0.1 at an ephemeral port, with a self-signed
-// certificate made by the `openssl` program for this server alone. Each
+// certificate made by the `openssl` program for this server alone (or plain
+// HTTP, for a host that must never be sent anything secret). Each
 // request is recorded as it arrived, header names in their letter case.
 // Built-in routes: "/s/<n>" redirects n times, ending at `videoPath`; every
 // other path answers 404 unless `setRoute` gave it an answer.
@@ -28,8 +29,11 @@ class LookupServer {
  public:
   using HeaderFields = std::vector<std::pair<std::string, std::string>>;
 
-  // Whether the app is told to trust the certificate (RECLIP_CA_FILE).
+  // Whether the app is told to trust the certificate (RECLIP_CA_FILE), beside
+  // those of the servers installed before it; destroy servers in reverse order.
   enum class Trust { installed, notInstalled };
+  // Plain HTTP has no certificate; `Trust` then has no effect.
+  enum class Scheme { https, http };
 
   struct Answer {
     enum class Ending {
@@ -68,14 +72,14 @@ class LookupServer {
   // The byte at `offset` of every generated body.
   static std::uint8_t fileByte(std::uint64_t offset) { return offset % 251; }
 
-  explicit LookupServer(Trust trust = Trust::installed);
+  explicit LookupServer(Trust trust = Trust::installed, Scheme scheme = Scheme::https);
   // Stops serving: stalled answers end and open connections close.
   ~LookupServer();
   LookupServer(const LookupServer&) = delete;
   LookupServer& operator=(const LookupServer&) = delete;
 
   void setRoute(std::string path, Answer answer);
-  // "https://127.0.0.1:<port>" + `pathAndQuery`.
+  // "https://127.0.0.1:<port>" (or "http://...") + `pathAndQuery`.
   std::string url(std::string_view pathAndQuery) const;
   // "127.0.0.1:<port>", the form an API host setting takes.
   std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
@@ -84,16 +88,22 @@ class LookupServer {
   std::vector<Request> requests() const;
 
  private:
+  struct Connection;
+
+  bool installsCertificate() const {
+    return scheme_ == Scheme::https && trust_ == Trust::installed;
+  }
   void makeCertificate();
+  void installCertificate();
   void listen();
   void acceptConnections();
   void serve(int fd);
   bool registerConnection(int fd);
   void closeConnection(int fd);
-  bool readRequest(SSL* ssl, std::string& buffer, Request& request, bool& keepAlive);
+  bool readRequest(Connection& connection, std::string& buffer, Request& request, bool& keepAlive);
   Answer answerFor(const Request& request) const;
-  bool sendAnswer(SSL* ssl, const Request& request, const Answer& answer);
-  bool sendBody(SSL* ssl, const Answer& answer, std::uint64_t length);
+  bool sendAnswer(Connection& connection, const Request& request, const Answer& answer);
+  bool sendBody(Connection& connection, const Answer& answer, std::uint64_t length);
   // Waits `seconds`, or until the server stops; false when it stopped.
   bool pause(double seconds);
 
@@ -101,6 +111,7 @@ class LookupServer {
   std::filesystem::path certificate_;
   std::filesystem::path key_;
   Trust trust_;
+  Scheme scheme_;
   std::optional<std::string> previousCAFile_;
   SSL_CTX* context_ = nullptr;
   int listenFd_ = -1;

@@ -2,13 +2,19 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/AppContainer.h"
+#include "platform/net/URLError.h"
+#include "platform/net/URLSession.h"
 #include "tests/support/LookupServer.h"
 
 namespace {
@@ -38,6 +44,11 @@ class DownloadClientTest : public ::testing::Test {
   void SetUp() override {
     dispatch::RunLoop::main();
     documents = *foundation::AppContainer::documents();
+    // Whatever cases before this one left in the process's container.
+    for (const auto& folder : {documents, *foundation::AppContainer::caches()}) {
+      for (const auto& entry : std::filesystem::directory_iterator(folder))
+        std::filesystem::remove_all(entry.path());
+    }
   }
 
   // Downloads `address` with validation, its response on the main queue.
@@ -54,6 +65,15 @@ class DownloadClientTest : public ::testing::Test {
     EXPECT_TRUE(dispatch::RunLoop::main().runUntil([&] { return delivery->calls > 0; },
                                                    dispatch::seconds(60)));
     return delivery;
+  }
+
+  // Returns once all the session has handed on so far has run on the main queue.
+  static void drainSession() {
+    auto drained = std::make_shared<bool>(false);
+    net::URLSession::shared().callbackQueue().async(
+        [drained] { dispatch::Queue::main().async([drained] { *drained = true; }); });
+    EXPECT_TRUE(
+        dispatch::RunLoop::main().runUntil([&] { return *drained; }, dispatch::seconds(60)));
   }
 
   LookupServer server;
@@ -77,23 +97,35 @@ TEST_F(DownloadClientTest, StoresUnderTheSuggestedNameAndNeverOverwrites) {
   EXPECT_TRUE(holdsGeneratedFile(documents / "clip.mp4", 200'000));
   EXPECT_TRUE(holdsGeneratedFile(documents / "clip-1.mp4", 1'000));
 
-  // Exactly once, even after the queue has run dry.
-  dispatch::RunLoop::main().runUntil([] { return false; }, dispatch::seconds(0.2));
+  // Exactly once: a second delivery would have come through the session by now.
+  drainSession();
   EXPECT_EQ(first->calls, 1);
   EXPECT_EQ(second->calls, 1);
   EXPECT_TRUE(std::filesystem::is_empty(*foundation::AppContainer::caches()));
 }
 
-TEST_F(DownloadClientTest, SuggestedNamesStayInsideDocuments) {
+std::string repeated(std::string_view text, int times) {
+  std::string result;
+  for (int i = 0; i < times; ++i)
+    result += text;
+  return result;
+}
+
+TEST_F(DownloadClientTest, SuggestedNamesStayInsideDocumentsAndFitTheFileSystem) {
+  // Two bytes a character: 400 bytes of name, cut within a character at 251.
+  const std::string longName = repeated("\xC3\xA9", 200) + ".mp4";
   struct Case {
-    const char* disposition;
-    const char* stored;
+    std::string disposition;
+    std::string stored;
   };
   const Case cases[] = {
       {"../escape.mp4", "escape.mp4"},
       {"a/b/../../nested.mp4", "nested.mp4"},
       {"..", "download"},
       {"/", "download-1"},
+      {longName, repeated("\xC3\xA9", 125) + ".mp4"},
+      {longName, repeated("\xC3\xA9", 124) + "-1.mp4"},
+      {std::string(300, 'a'), std::string(255, 'a')},
   };
   for (const auto& c : cases) {
     server.setRoute("/file", Answer::file(10, c.disposition));
@@ -108,37 +140,54 @@ TEST_F(DownloadClientTest, SuggestedNamesStayInsideDocuments) {
 TEST_F(DownloadClientTest, ProgressIsThrottledNeverFallsAndEndsAtOne) {
   constexpr std::uint64_t size = 50'000'000;
   server.setRoute("/big.mp4", Answer::file(size));
-  // Written by the handler alone: its calls must never overlap, even on a
-  // concurrent queue, or the fractions could land out of order.
-  std::vector<double> fractions;
-  std::string progressQueue;
-  std::atomic<int> underWay = 0;
-  std::atomic<bool> overlapped = false;
-  std::atomic<bool> reachedEnd = false;  // published after the last write above
-  bool done = false;
+  // Held by the handler, so a report that comes after the test has moved on
+  // still writes into live memory. The handler's calls must never overlap,
+  // even on a concurrent queue, or the fractions could land out of order.
+  struct Reports {
+    std::mutex mutex;
+    std::vector<double> fractions;
+    std::string queueLabel;
+    std::atomic<int> underWay = 0;
+    std::atomic<bool> overlapped = false;
+  };
+  auto reports = std::make_shared<Reports>();
+  auto done = std::make_shared<bool>(false);
+  auto started = std::chrono::steady_clock::now();
   net::DownloadClient::shared()
       .download(server.url("/big.mp4"))
       ->downloadProgress(dispatch::Queue::global(dispatch::QualityOfService::utility),
-                         [&](const net::Progress& progress) {
-                           if (++underWay > 1)
-                             overlapped = true;
-                           fractions.push_back(progress.fractionCompleted());
-                           progressQueue = dispatch::Queue::currentLabel();
-                           --underWay;
-                           if (progress.fractionCompleted() >= 1)
-                             reachedEnd = true;
+                         [reports](const net::Progress& progress) {
+                           if (++reports->underWay > 1)
+                             reports->overlapped = true;
+                           {
+                             std::lock_guard lock(reports->mutex);
+                             reports->fractions.push_back(progress.fractionCompleted());
+                             reports->queueLabel = dispatch::Queue::currentLabel();
+                           }
+                           --reports->underWay;
                          })
       .validate()
-      .response(dispatch::Queue::main(), [&](const net::DownloadResponse&) { done = true; });
-  ASSERT_TRUE(dispatch::RunLoop::main().runUntil([&] { return done && reachedEnd; },
-                                                 dispatch::seconds(120)));
+      .response(dispatch::Queue::main(), [done](const net::DownloadResponse&) { *done = true; });
+  auto fractions = [&] {
+    std::lock_guard lock(reports->mutex);
+    return reports->fractions;
+  };
+  ASSERT_TRUE(dispatch::RunLoop::main().runUntil(
+      [&] { return *done && !fractions().empty() && fractions().back() >= 1; },
+      dispatch::seconds(120)));
+  double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-  EXPECT_FALSE(overlapped);
-  EXPECT_EQ(progressQueue, "global.utility");
-  ASSERT_FALSE(fractions.empty());
-  EXPECT_LT(fractions.size(), 1000u);
-  EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
-  EXPECT_EQ(fractions.back(), 1.0);
+  std::vector<double> seen = fractions();
+  EXPECT_FALSE(reports->overlapped);
+  {
+    std::lock_guard lock(reports->mutex);
+    EXPECT_EQ(reports->queueLabel, "global.utility");
+  }
+  // About 30 a second however long the download took, and the last one.
+  EXPECT_LE(seen.size(), seconds * 31 + 2);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_EQ(seen.back(), 1.0);
   EXPECT_TRUE(holdsGeneratedFile(documents / "big.mp4", size));
 }
 
@@ -149,6 +198,8 @@ TEST_F(DownloadClientTest, FailedValidationStillDeliversTheFile) {
   ASSERT_TRUE(validated->response.error);
   EXPECT_EQ(validated->response.error->domain, net::DownloadResponse::errorDomain);
   EXPECT_EQ(validated->response.error->code, net::DownloadResponse::responseValidationFailed);
+  EXPECT_EQ(validated->response.error->localizedDescription,
+            "Response status code was unacceptable: 404.");
   EXPECT_EQ(validated->response.response->statusCode(), 404);
 
   auto unvalidated = download(server.url("/gone.mp4"), false);
@@ -157,17 +208,61 @@ TEST_F(DownloadClientTest, FailedValidationStillDeliversTheFile) {
   EXPECT_NE(unvalidated->response.fileURL, validated->response.fileURL);
 }
 
-TEST_F(DownloadClientTest, FailuresDeliverAnErrorAndNoFile) {
+// While alive, no file of this process may grow past `bytes`: a write beyond
+// fails (EFBIG) as one on a full disk does, however fast the machine is.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousSignal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit previous_{};
+  void (*previousSignal_)(int) = nullptr;
+};
+
+TEST_F(DownloadClientTest, FailuresSayWhyAndLeaveNoFile) {
   Answer drop = Answer::file(1 << 20);
   drop.ending = Answer::Ending::dropMidBody;
   server.setRoute("/drop.mp4", drop);
-  for (std::string address :
-       {server.url("/drop.mp4"), std::string("not a url"), std::string("file:///etc/passwd")}) {
-    auto delivery = download(address);
-    EXPECT_EQ(delivery->calls, 1) << address;
+  server.setRoute("/big.mp4", Answer::file(8 << 20));
+  struct Case {
+    std::string address;
+    bool diskFull;
+    int code;
+    const char* description;
+  };
+  const Case cases[] = {
+      {server.url("/drop.mp4"), false, net::URLError::networkConnectionLost,
+       "The network connection was lost."},
+      {server.url("/big.mp4"), true, net::URLError::cannotWriteToFile,
+       "The file could not be written."},
+      {"not a url", false, net::URLError::unsupportedURL, "unsupported URL"},
+      {"file:///etc/passwd", false, net::URLError::unsupportedURL, "unsupported URL"},
+  };
+  for (const auto& c : cases) {
+    std::optional<FileSizeLimit> limit;
+    if (c.diskFull)
+      limit.emplace(1 << 20);
+    auto delivery = download(c.address);
+    limit.reset();
+    EXPECT_EQ(delivery->calls, 1) << c.address;
     EXPECT_EQ(delivery->queueLabel, "main");
-    EXPECT_TRUE(delivery->response.error) << address;
-    EXPECT_FALSE(delivery->response.fileURL) << address;
+    ASSERT_TRUE(delivery->response.error) << c.address;
+    EXPECT_EQ(delivery->response.error->domain, net::URLError::domain);
+    EXPECT_EQ(delivery->response.error->code, c.code) << c.address;
+    EXPECT_EQ(delivery->response.error->localizedDescription, c.description);
+    EXPECT_FALSE(delivery->response.fileURL) << c.address;
   }
   EXPECT_TRUE(std::filesystem::is_empty(documents));
   EXPECT_TRUE(std::filesystem::is_empty(*foundation::AppContainer::caches()));
