@@ -4,6 +4,7 @@
 
 #include "platform/desktop/Desktop.h"
 #include "platform/foundation/Console.h"
+#include "platform/net/TrustStore.h"
 #include "platform/ui/ApplicationMain.h"
 #include "screens/AppDelegate.h"
 
@@ -14,5 +15,7 @@ int main(int argc, char** argv) {
     foundation::Console::log(desktop.error().localizedDescription);
     return 1;
   }
+  // Reads the extra CA bundle now, so a missing one is named at start, not at the first request.
+  net::TrustStore::shared().bundle();
   return ui::ApplicationMain(argc, argv, [] { return std::make_shared<screens::AppDelegate>(); });
 }

@@ -63,4 +63,19 @@ TEST_F(ProcessEntryTest, HeadlessRunsWithoutADisplay) {
   EXPECT_EQ(output().find("No display"), std::string::npos) << output();
 }
 
+TEST_F(ProcessEntryTest, AnUnreadableCaFileIsNamedAtStart) {
+  setenv("RECLIP_HEADLESS", "1", 1);
+  const fs::path missing = home_ / "no-such-ca.pem";
+  setenv("RECLIP_CA_FILE", missing.c_str(), 1);
+  auto app = startApp();
+  unsetenv("RECLIP_CA_FILE");
+  ASSERT_TRUE(app);
+  // No request is made: the line comes from the start alone.
+  const std::string line = "Settings: caFile " + missing.string() + " cannot be read";
+  const auto giveUp = std::chrono::steady_clock::now() + 60s;
+  while (output().find(line) == std::string::npos && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(20ms);
+  EXPECT_NE(output().find(line), std::string::npos) << output();
+}
+
 }  // namespace
