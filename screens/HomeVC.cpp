@@ -1,6 +1,8 @@
 #include "screens/HomeVC.h"
 
+#include <filesystem>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include "platform/dispatch/Queue.h"
@@ -18,6 +20,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Pasteboard.h"
 #include "retrieval/MediaManager.h"
+#include "retrieval/documentsFileURL.h"
 #include "screens/Presentation.h"
 #include "screens/PreviewVC.h"
 #include "screens/ScreenMetrics.h"
@@ -510,6 +513,11 @@ void HomeVC::repostResultBlock(const std::shared_ptr<store::Video>& video,
   // A repost the store could not keep was not made: the link stays free for
   // another try and nothing lists it.
   if (!store::saveVideo(*video)) {
+    // Nor does its copy stay in Documents, on a disk that may well be full.
+    if (const auto copy = retrieval::documentsFileURL(video->videoName)) {
+      std::error_code ignored;
+      std::filesystem::remove(copy->filePath(), ignored);
+    }
     failureAlertBlock();
     return;
   }

@@ -557,6 +557,12 @@ TEST_F(HomeRepostTest, ASaveThatFailsEndsOnTheAlertAndTheLinkCanBeTriedAgain) {
   EXPECT_TRUE(store::videos().empty());
   EXPECT_EQ(home->collectionView->numberOfItems(0), 0);
   EXPECT_FALSE(home->noRepostView->isHidden());
+  // Only the download itself is left in Documents, not the repost's copy.
+  std::vector<std::string> documents;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(*foundation::AppContainer::documents()))
+    documents.push_back(entry.path().filename());
+  EXPECT_EQ(documents, std::vector<std::string>{"clip.mp4"});
   // The next save of the store, here a delete, brings nothing of it back.
   store::deleteVideo(store::Video{});
   EXPECT_TRUE(storedNames().empty());
