@@ -10,6 +10,10 @@ if(RECLIP_SANITIZE)
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(reclip_options INTERFACE -fsanitize=address,undefined)
 endif()
+# Coverage for libFuzzer in every library the fuzz targets reach.
+if(RECLIP_FUZZ)
+  target_compile_options(reclip_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 
 # The folders a layer's includes may name, by layer name.
 set(RECLIP_LAYER_DIRS
