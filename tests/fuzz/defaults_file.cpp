@@ -2,6 +2,7 @@
 // every value it held through a save and a reload; a file that does not is
 // kept aside byte for byte, the store starts empty, and the console line
 // names the file without showing its bytes.
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -53,12 +54,14 @@ void checkKeptAside(const std::filesystem::path& file, std::string_view input,
   require(lines.size() == 1, "one console line tells of it");
   std::string line = lines.front();
   require(line.find(file.string()) != std::string::npos, "the line names the file");
-  // Longer inputs only: a short one can be a word of the line by chance.
   for (const std::string& path : {aside.string(), file.string()}) {
     for (std::size_t at = line.find(path); at != std::string::npos; at = line.find(path))
       line.erase(at, path.size());
   }
-  require(input.size() < 16 || line.find(input) == std::string::npos,
+  // Any text the file holds starts with a quote, and no word of the line's
+  // own has one: a quote or a raw byte left on the line came from the file.
+  require(std::all_of(line.begin(), line.end(),
+                      [](char c) { return c != '"' && c >= 0x20 && c < 0x7F; }),
           "the line does not show the file's bytes");
 }
 

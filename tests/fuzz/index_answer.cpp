@@ -45,9 +45,8 @@ void keepTransfersOnTheMachine() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   keepTransfersOnTheMachine();
   const foundation::Bytes body(data, data + size);
-  const net::HTTPURLResponse response(
-      *foundation::URL::fromString("https://api.local/index?url=x"), 200,
-      {{"Content-Type", "application/json"}});
+  const net::HTTPURLResponse response(*foundation::URL::fromString("https://api.local/index?url=x"),
+                                      200, {{"Content-Type", "application/json"}});
   fuzzsupport::AnswerOutcome outcome;
   retrieval::MediaManager::shared()->indexResponseHandler(resolvedAddress, outcome.completion(),
                                                           body, response, std::nullopt);

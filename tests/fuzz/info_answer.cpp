@@ -40,7 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(video->viewCount == countIn(statistics, "play_count"), "the view count is read");
   require(video->likeCount == countIn(statistics, "digg_count"), "the like count is read");
   require(video->shareCount == countIn(statistics, "share_count"), "the share count is read");
-  require(video->commentCount == countIn(statistics, "comment_count"),
-          "the comment count is read");
+  require(video->commentCount == countIn(statistics, "comment_count"), "the comment count is read");
   return 0;
 }

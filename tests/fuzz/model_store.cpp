@@ -36,7 +36,8 @@ Value sampleOf(AttributeType type) {
   return Value();
 }
 
-void checkEveryEntityFetchesItsRow(PersistentStore& store, const coredata::ManagedObjectModel& model,
+void checkEveryEntityFetchesItsRow(PersistentStore& store,
+                                   const coredata::ManagedObjectModel& model,
                                    const std::vector<std::vector<Value>>& rows) {
   for (std::size_t i = 0; i < model.entities().size(); ++i) {
     const auto fetched = store.fetch(*model.entities()[i], std::nullopt);

@@ -22,8 +22,7 @@ std::string quoted(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto entries = foundation::StringsFile::parse(fuzzsupport::textOf(data, size));
   if (!entries) {
-    require(entries.error().localizedDescription.starts_with("Line "),
-            "a refusal names its line");
+    require(entries.error().localizedDescription.starts_with("Line "), "a refusal names its line");
     return 0;
   }
   std::string written;
