@@ -7,6 +7,7 @@
 # build/fuzz/artifacts/<target>/: add it to the target's seed folder with the fix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
 
 seconds=${1:-60}
 shift || true
