@@ -22,14 +22,15 @@ std::optional<double> parseNumber(std::string_view text) {
   return value;
 }
 
-// NaN and infinity fail both comparisons.
+// NaN fails both comparisons, infinity the second.
 bool isDrawableExtent(double pixels) {
   return pixels >= 1 && pixels <= kMaxPixels;
 }
 
-// The window is drawn `size` × `scale` pixels large, rounded.
+// The window is drawn `size` × `scale` pixels large, rounded; a scale of 0 or
+// less, or one that overflows, gives no drawable side.
 bool isUsableScale(double scale, Size size) {
-  return std::isfinite(scale) && scale > 0 && isDrawableExtent(std::round(size.width * scale)) &&
+  return isDrawableExtent(std::round(size.width * scale)) &&
          isDrawableExtent(std::round(size.height * scale));
 }
 
@@ -42,10 +43,9 @@ Size sizeSetting(const foundation::Settings& settings) {
 }
 
 double scaleSetting(const foundation::Settings& settings, Size size) {
-  const auto text = settings.value("scale");
-  if (!text)
+  if (!settings.value("scale"))
     return kDefaultScale;
-  if (const auto scale = parseNumber(*text); scale && isUsableScale(*scale, size))
+  if (const auto scale = settings.number("scale"); scale && isUsableScale(*scale, size))
     return *scale;
   foundation::Console::log(
       "The scale setting is not a number above 0 that keeps the window within 32767 pixels; "
