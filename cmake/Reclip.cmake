@@ -12,6 +12,9 @@ if(RECLIP_SANITIZE)
 endif()
 # Coverage for libFuzzer in every library the fuzz targets reach.
 if(RECLIP_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "RECLIP_FUZZ needs clang (CC=clang CXX=clang++)")
+  endif()
   target_compile_options(reclip_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
