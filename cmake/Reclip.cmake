@@ -10,6 +10,13 @@ if(RECLIP_SANITIZE)
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(reclip_options INTERFACE -fsanitize=address,undefined)
 endif()
+# Coverage for libFuzzer in every library the fuzz targets reach.
+if(RECLIP_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "RECLIP_FUZZ needs clang (CC=clang CXX=clang++)")
+  endif()
+  target_compile_options(reclip_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 
 # The folders a layer's includes may name, by layer name.
 set(RECLIP_LAYER_DIRS

@@ -69,10 +69,14 @@ class ValueBuilder : public nlohmann::json_sax<nlohmann::json> {
   static std::string describeParseError(std::size_t position,
                                         const nlohmann::detail::exception& exception) {
     // nlohmann's text reads "[json.exception.parse_error.101] parse error at line 1,
-    // column 3: syntax error ..."; keep what follows the bracketed id.
+    // column 3: syntax error ...; last read: '<the input>'"; keep what follows the
+    // bracketed id, without the input it read, which may hold anything (a secret).
     std::string what = exception.what();
     if (const std::size_t close = what.find("] "); close != std::string::npos) {
       what.erase(0, close + 2);
+    }
+    if (const std::size_t echo = what.find("; last read: "); echo != std::string::npos) {
+      what.erase(echo);
     }
     return "Invalid JSON around byte " + std::to_string(position) + ": " + what;
   }

@@ -44,6 +44,11 @@ bool isPathCharacter(unsigned char c) {
   return isUnreserved(c) || isSubDelimiter(c) || c == ':' || c == '@';
 }
 
+// ":" too: in a reference's first segment it would start a scheme.
+bool isComponentCharacter(unsigned char c) {
+  return c != ':' && isPathCharacter(c);
+}
+
 std::string percentEncoded(std::string_view text, bool (*keep)(unsigned char)) {
   static constexpr char hex[] = "0123456789ABCDEF";
   std::string out;
@@ -232,8 +237,8 @@ URL URL::appendingPathComponent(std::string_view component) const {
       !(parts.path.empty() && !parts.hasAuthority && parts.scheme.empty())) {
     out += '/';
   }
-  // "/" is encoded too: the component stays one component.
-  out += percentEncoded(component, isPathCharacter);
+  // "/", "?" and "#" are encoded too: the component stays one component of the path.
+  out += percentEncoded(component, isComponentCharacter);
   out += text_.substr(parts.pathEnd);
   return URL(std::move(out));
 }

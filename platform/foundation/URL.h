@@ -25,7 +25,9 @@ class URL {
   bool isFileURL() const { return scheme() == "file"; }
   // The local path of a file URL, percent-decoded.
   std::filesystem::path filePath() const;
-  // This URL with `component` percent-encoded and appended to its path after "/".
+  // This URL with `component` percent-encoded and appended to its path after
+  // "/". Whatever the component holds, the result is the same kind of URL
+  // (same scheme and host) and its last path component reads back as given.
   URL appendingPathComponent(std::string_view component) const;
 
   // `text` with every byte outside the unreserved set percent-encoded, for

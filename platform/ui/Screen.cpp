@@ -1,6 +1,7 @@
 #include "platform/ui/Screen.h"
 
 #include <charconv>
+#include <cmath>
 
 #include "platform/foundation/Console.h"
 #include "platform/foundation/Settings.h"
@@ -9,6 +10,9 @@ namespace ui {
 namespace {
 
 constexpr Size kDefaultSize{390, 844};
+constexpr double kDefaultScale = 1;
+// Cairo draws into no surface wider or taller than this.
+constexpr double kMaxPixels = 32767;
 
 std::optional<double> parseNumber(std::string_view text) {
   double value = 0;
@@ -18,24 +22,47 @@ std::optional<double> parseNumber(std::string_view text) {
   return value;
 }
 
-Screen makeMain() {
-  const auto& settings = foundation::Settings::current();
-  auto size = Screen::parseSize(settings.text("screen"));
-  if (!size) {
-    foundation::Console::log("The screen setting is not WIDTHxHEIGHT; using 390x844");
-    size = kDefaultSize;
-  }
-  double scale = settings.number("scale").value_or(1);
-  if (!(scale > 0))
-    scale = 1;
-  return Screen(*size, scale);
+// NaN fails both comparisons, infinity the second.
+bool isDrawableExtent(double pixels) {
+  return pixels >= 1 && pixels <= kMaxPixels;
+}
+
+// The window is drawn `size` × `scale` pixels large, rounded; a scale of 0 or
+// less, or one that overflows, gives no drawable side.
+bool isUsableScale(double scale, Size size) {
+  return isDrawableExtent(std::round(size.width * scale)) &&
+         isDrawableExtent(std::round(size.height * scale));
+}
+
+Size sizeSetting(const foundation::Settings& settings) {
+  if (const auto size = Screen::parseSize(settings.text("screen")))
+    return *size;
+  foundation::Console::log(
+      "The screen setting is not WIDTHxHEIGHT with sides of 1 to 32767 points; using 390x844");
+  return kDefaultSize;
+}
+
+double scaleSetting(const foundation::Settings& settings, Size size) {
+  if (!settings.value("scale"))
+    return kDefaultScale;
+  if (const auto scale = settings.number("scale"); scale && isUsableScale(*scale, size))
+    return *scale;
+  foundation::Console::log(
+      "The scale setting is not a number above 0 that keeps the window within 32767 pixels; "
+      "using 1");
+  return kDefaultScale;
 }
 
 }  // namespace
 
 const Screen& Screen::main() {
-  static const Screen screen = makeMain();
+  static const Screen screen = fromSettings(foundation::Settings::current());
   return screen;
+}
+
+Screen Screen::fromSettings(const foundation::Settings& settings) {
+  const Size size = sizeSetting(settings);
+  return Screen(size, scaleSetting(settings, size));
 }
 
 Screen::Screen(Size size, double scale) : size_(size), scale_(scale) {}
@@ -46,7 +73,7 @@ std::optional<Size> Screen::parseSize(const std::string& text) {
     return std::nullopt;
   const auto width = parseNumber(std::string_view(text).substr(0, separator));
   const auto height = parseNumber(std::string_view(text).substr(separator + 1));
-  if (!width || !height || !(*width > 0) || !(*height > 0))
+  if (!width || !height || !isDrawableExtent(*width) || !isDrawableExtent(*height))
     return std::nullopt;
   return Size{*width, *height};
 }

@@ -82,6 +82,35 @@ TEST(URLTest, AppendingKeepsQueryAndMakesOneComponent) {
             "https://h.com/v");
 }
 
+// A component that holds URL syntax never turns the result into another kind
+// of URL: no new scheme, host, query or fragment, and it reads back whole.
+TEST(URLTest, AppendingNeverChangesTheKindOfURL) {
+  struct Case {
+    const char* base;
+    const char* component;
+    const char* joined;
+  };
+  const Case cases[] = {
+      {"?q", "javascript:alert(1)", "javascript%3Aalert(1)?q"},
+      {"#top", "mailto:a@b.c", "mailto%3Aa@b.c#top"},
+      {"?q", "//evil.com", "%2F%2Fevil.com?q"},
+      {"https://h.com", "a?b=c#d", "https://h.com/a%3Fb=c%23d"},
+      {"https://h.com/dir?x=1", "evil.com:443", "https://h.com/dir/evil.com%3A443?x=1"},
+      {"file:///docs", "[::1]%41 x", "file:///docs/%5B%3A%3A1%5D%2541%20x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.base) + " + " + c.component);
+    const URL base = *URL::fromString(c.base);
+    const URL joined = base.appendingPathComponent(c.component);
+    EXPECT_EQ(joined.absoluteString(), c.joined);
+    EXPECT_EQ(URL::fromString(joined.absoluteString()), joined);
+    EXPECT_EQ(joined.scheme(), base.scheme());
+    EXPECT_EQ(joined.host(), base.host());
+    EXPECT_EQ(joined.query(), base.query());
+    EXPECT_EQ(joined.lastPathComponent(), c.component);
+  }
+}
+
 TEST(URLTest, QueryValueEncodesAllButUnreserved) {
   EXPECT_EQ(URL::percentEncodedQueryValue("https://vm.tiktok.com/a?b=c&d=e#f%g h~._-"),
             "https%3A%2F%2Fvm.tiktok.com%2Fa%3Fb%3Dc%26d%3De%23f%25g%20h~._-");

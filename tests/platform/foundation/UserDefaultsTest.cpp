@@ -70,6 +70,10 @@ TEST(UserDefaultsTest, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
       {"not JSON", "{\"userFirst\": \"userFirst\""},
       {"not a table", "[1, 2]"},
       {"unknown tag", R"({"$table": {"k": {"$nonsense": 1}}})"},
+      // The parser stops inside these values; the line must not show what it read.
+      {"raw control byte", "{\"indexApiKey\": \"s3cret-key\n\"}"},
+      {"raw bad literal", "{\"indexApiKey\": s3cret-key}"},
+      {"raw bad UTF-8", "{\"indexApiKey\": \"s3cret-key\xFF\"}"},
   };
   for (const auto& [name, text] : cases) {
     SCOPED_TRACE(name);
@@ -94,7 +98,10 @@ TEST(UserDefaultsTest, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
     EXPECT_EQ(std::string(kept->begin(), kept->end()), text);
 
     ASSERT_EQ(console.lines().size(), 1u);
-    EXPECT_NE(console.lines()[0].find(aside[0].string()), std::string::npos) << console.lines()[0];
+    const std::string line = console.lines()[0];
+    EXPECT_TRUE(line.starts_with("UserDefaults: " + file.string() + " could not be read")) << line;
+    EXPECT_NE(line.find(aside[0].string()), std::string::npos) << line;
+    EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
 
     defaults.set("fresh", "k");
     EXPECT_EQ(UserDefaults(file).string("k"), "fresh");
