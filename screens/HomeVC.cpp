@@ -313,7 +313,7 @@ std::shared_ptr<ui::CollectionViewCell> HomeVC::cellForItemAt(ui::CollectionView
   cell->setClipsToBounds(true);
   cell->setBackgroundColor(ui::Color{0, 0, 1});
   const auto& video = store::videos().at(static_cast<std::size_t>(indexPath.item));
-  cell->previewPhoto->setImage(ui::Image::fromData(video->cover_image_data));
+  cell->previewPhoto->setImage(previewCell::coverImage(video));
   cell->previewPhoto->setFrame(cell->bounds());
   cell->btnDelete->addTarget(self(), &HomeVC::btnDeleteClicked, ui::ControlEvent::touchUpInside);
   cell->btnDelete->setTag(indexPath.item);

@@ -33,6 +33,25 @@ std::shared_ptr<Image> Image::fromData(const foundation::Bytes& data) {
   return std::make_shared<Image>(std::make_shared<const media::Image>(std::move(decoded).value()));
 }
 
+std::shared_ptr<Image> Image::fromEncoded(std::shared_ptr<const foundation::Bytes> data,
+                                          Decoder decode) {
+  if (!data)
+    return nullptr;
+  auto decoded = decode(*data);
+  if (!decoded.ok())
+    return nullptr;
+  auto image =
+      std::make_shared<Image>(std::make_shared<const media::Image>(std::move(decoded).value()));
+  image->firstDecoded_ = std::move(image->pixels_);
+  image->encoded_ = std::move(data);
+  image->decode_ = decode;
+  return image;
+}
+
+Image::Decoder Image::defaultDecoder() {
+  return &media::ImageCodec::decode;
+}
+
 std::optional<foundation::Bytes> Image::jpegData(double quality) const {
   const auto pixels = rasterized(1);
   if (!pixels)
@@ -44,6 +63,8 @@ std::optional<foundation::Bytes> Image::jpegData(double quality) const {
 }
 
 std::shared_ptr<const media::Image> Image::rasterized(double pixelsPerPoint) const {
+  if (encoded_)
+    return decodedPixels();
   if (!svg_)
     return pixels_;
   std::lock_guard lock(cacheMutex_);
@@ -51,6 +72,22 @@ std::shared_ptr<const media::Image> Image::rasterized(double pixelsPerPoint) con
   if (!cached)
     cached = svg_->render(pixelsPerPoint);
   return cached;
+}
+
+std::shared_ptr<const media::Image> Image::decodedPixels() const {
+  std::lock_guard lock(cacheMutex_);
+  if (firstDecoded_) {
+    lastDecoded_ = firstDecoded_;
+    return std::move(firstDecoded_);
+  }
+  if (auto held = lastDecoded_.lock())
+    return held;
+  auto decoded = decode_(*encoded_);
+  if (!decoded.ok())
+    return nullptr;
+  auto pixels = std::make_shared<const media::Image>(std::move(decoded).value());
+  lastDecoded_ = pixels;
+  return pixels;
 }
 
 }  // namespace ui
