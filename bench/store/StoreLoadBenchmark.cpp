@@ -1,7 +1,8 @@
 // Launch load of 1,000 stored reposts with 30 KB covers: `fetchVideos()`
-// side by side with a plain SQLite read of the same rows. Goal: within 1.5x
-// of the plain read, and peak memory near the covers' own 30 MB.
+// side by side with a plain SQLite read of the same rows, in turns. Goal:
+// within 1.5x of the plain read, and peak memory near the covers' own 30 MB.
 
+#include <malloc.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -9,12 +10,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/support/PairedRuns.h"
 #include "platform/coredata/PersistentContainer.h"
 #include "platform/foundation/AppContainer.h"
 #include "store/DatabaseHandler.h"
@@ -24,7 +25,7 @@ namespace {
 
 constexpr int recordCount = 1000;
 constexpr std::size_t coverSize = 30 * 1024;
-constexpr int rounds = 7;
+constexpr int rounds = 11;
 
 void populate() {
   coredata::PersistentContainer container("CoreData");
@@ -59,10 +60,9 @@ struct PlainRow {
   std::int64_t counts[4];
 };
 
-// The reference: the same rows by the SQLite C API into plain structs.
-std::vector<PlainRow> plainRead(const std::filesystem::path& path) {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+// The reference: the same rows by the SQLite C API into plain structs, from a
+// database opened once, as the container is.
+std::vector<PlainRow> plainRead(sqlite3* db) {
   sqlite3_stmt* statement = nullptr;
   sqlite3_prepare_v2(db,
                      "SELECT cover_image_data, videoName, tiktok_url, repostDate, viewCount, "
@@ -86,16 +86,7 @@ std::vector<PlainRow> plainRead(const std::filesystem::path& path) {
       row.counts[i] = sqlite3_column_int64(statement, 4 + i);
   }
   sqlite3_finalize(statement);
-  sqlite3_close(db);
   return rows;
-}
-
-template <typename F>
-double millisecondsOf(F&& run) {
-  const auto start = std::chrono::steady_clock::now();
-  run();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-      .count();
 }
 
 long peakKilobytes() {
@@ -123,30 +114,54 @@ int main() {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
       return 1;
   }
+  const std::string load = bench::loadAverage();
 
+  // The first load opens the store; the peak it adds is what holding the
+  // covers costs (about their own size when each is held once).
   const long peakBefore = peakKilobytes();
-  double loadBest = millisecondsOf(store::fetchVideos);
+  store::fetchVideos();
   const long peakAfterLoad = peakKilobytes();
   if (store::videos().size() != recordCount) {
     std::fprintf(stderr, "loaded %zu reposts, expected %d\n", store::videos().size(), recordCount);
     return 1;
   }
-  double plainBest = 1e9;
-  for (int round = 0; round < rounds; ++round) {
-    plainBest = std::min(plainBest, millisecondsOf([&] { plainRead(path); }));
-    // The list is never cleared by the app; here each round loads afresh.
-    store::videos().clear();
-    loadBest = std::min(loadBest, millisecondsOf(store::fetchVideos));
-  }
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    return 1;
+
+  // Both sides allocate from a heap kept whole (nothing trimmed back to the
+  // system) and free their results outside the timing, so neither pays the
+  // other's page faults; both stores are open before the timing.
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  std::vector<PlainRow> plain = plainRead(db);
+  store::videos().clear();
+  const bench::Pairs pairs = bench::interleave(
+      rounds,
+      [] {
+        store::videos().clear();
+        return bench::timeOrExit("fetchVideos()", [] {
+          store::fetchVideos();
+          return store::videos().size() == recordCount;
+        });
+      },
+      [&] {
+        plain.clear();
+        plain.shrink_to_fit();
+        return bench::timeOrExit("the plain read", [&] {
+          plain = plainRead(db);
+          return plain.size() == recordCount;
+        });
+      });
+  sqlite3_close(db);
 
   const double coversMB = recordCount * coverSize / (1024.0 * 1024.0);
-  std::printf("launch load of %d reposts with %zu KB covers (best of %d)\n", recordCount,
-              coverSize / 1024, rounds + 1);
-  std::printf("  fetchVideos():    %8.2f ms\n", loadBest);
-  std::printf("  plain SQLite read: %7.2f ms\n", plainBest);
-  std::printf("  ratio:            %8.2f (goal <= 1.5)\n", loadBest / plainBest);
-  std::printf("  peak memory of the first load: %.1f MB for %.1f MB of covers\n",
-              (peakAfterLoad - peakBefore) / 1024.0, coversMB);
+  std::printf("launch load of %d reposts with %zu KB covers, load average %s\n", recordCount,
+              coverSize / 1024, load.c_str());
+  bench::printPairs(stdout, "fetchVideos()", "plain SQLite read", pairs, 1.5);
+  std::printf("  peak memory of the first load: %.1f MB for %.1f MB of covers (goal <= 1.2x: %s)\n",
+              (peakAfterLoad - peakBefore) / 1024.0, coversMB,
+              (peakAfterLoad - peakBefore) / 1024.0 <= 1.2 * coversMB ? "met" : "NOT met");
   std::filesystem::remove_all(home);
   return 0;
 }
