@@ -1,5 +1,8 @@
 #include "platform/ui/Image.h"
 
+#include <utility>
+
+#include "platform/dispatch/Queue.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/media/Image.h"
 #include "platform/media/ImageCodec.h"
@@ -37,15 +40,28 @@ std::shared_ptr<Image> Image::fromEncoded(std::shared_ptr<const foundation::Byte
                                           Decoder decode) {
   if (!data)
     return nullptr;
-  auto decoded = decode(*data);
-  if (!decoded.ok())
+  const auto pixelSize = media::ImageCodec::pixelSize(*data);
+  if (!pixelSize)
     return nullptr;
-  auto image =
-      std::make_shared<Image>(std::make_shared<const media::Image>(std::move(decoded).value()));
-  image->firstDecoded_ = std::move(image->pixels_);
-  image->encoded_ = std::move(data);
+  auto image = std::make_shared<Image>(std::shared_ptr<const media::Image>());
+  image->size_ = {static_cast<double>(pixelSize->first), static_cast<double>(pixelSize->second)};
+  image->encoded_ = data;
   image->decode_ = decode;
+  // The task holds the bytes and the promise, not the image, which may go first.
+  auto decoding = std::make_shared<std::promise<std::shared_ptr<const media::Image>>>();
+  image->firstDecode_ = decoding->get_future().share();
+  dispatch::Queue::global(dispatch::QualityOfService::userInitiated)
+      .async([decoding, data = std::move(data), decode] {
+        decoding->set_value(decoded(*data, decode));
+      });
   return image;
+}
+
+std::shared_ptr<const media::Image> Image::decoded(const foundation::Bytes& data, Decoder decode) {
+  auto result = decode(data);
+  if (!result.ok())
+    return nullptr;
+  return std::make_shared<const media::Image>(std::move(result).value());
 }
 
 Image::Decoder Image::defaultDecoder() {
@@ -76,16 +92,13 @@ std::shared_ptr<const media::Image> Image::rasterized(double pixelsPerPoint) con
 
 std::shared_ptr<const media::Image> Image::decodedPixels() const {
   std::lock_guard lock(cacheMutex_);
-  if (firstDecoded_) {
-    lastDecoded_ = firstDecoded_;
-    return std::move(firstDecoded_);
-  }
   if (auto held = lastDecoded_.lock())
     return held;
-  auto decoded = decode_(*encoded_);
-  if (!decoded.ok())
+  if (undecodable_)
     return nullptr;
-  auto pixels = std::make_shared<const media::Image>(std::move(decoded).value());
+  std::shared_ptr<const media::Image> pixels =
+      firstDecode_.valid() ? std::exchange(firstDecode_, {}).get() : decoded(*encoded_, decode_);
+  undecodable_ = pixels == nullptr;
   lastDecoded_ = pixels;
   return pixels;
 }

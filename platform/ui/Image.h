@@ -1,5 +1,6 @@
 #pragma once
 
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,9 +31,10 @@ class Image : public std::enable_shared_from_this<Image> {
   // A JPEG or PNG decoded; none for bytes that are neither.
   static std::shared_ptr<Image> fromData(const foundation::Bytes& data);
   // A JPEG or PNG that keeps its bytes (shared, not copied) rather than its
-  // pixels: decoded here to check it, and again only when pixels are asked
-  // for while no one holds the last ones, so a renderer that keeps what it
-  // draws never decodes it twice. None for bytes that do not decode.
+  // pixels: decoded at once on a global queue, so the caller's thread goes
+  // on, and again only when pixels are asked for while no one holds the last
+  // ones, so a renderer that keeps what it draws never decodes it twice. None
+  // for bytes whose header does not read; bytes that fail later give no pixels.
   static std::shared_ptr<Image> fromEncoded(std::shared_ptr<const foundation::Bytes> data,
                                             Decoder decode = defaultDecoder());
   // Raster pixels shown at one pixel per point.
@@ -54,6 +56,7 @@ class Image : public std::enable_shared_from_this<Image> {
  private:
   explicit Image(std::unique_ptr<SvgDocument> svg);
   static Decoder defaultDecoder();
+  static std::shared_ptr<const media::Image> decoded(const foundation::Bytes& data, Decoder decode);
   std::shared_ptr<const media::Image> decodedPixels() const;
 
   std::shared_ptr<const media::Image> pixels_;
@@ -63,10 +66,11 @@ class Image : public std::enable_shared_from_this<Image> {
   Size size_;
   mutable std::mutex cacheMutex_;
   mutable std::map<double, std::shared_ptr<const media::Image>> rendered_;
-  // An encoded image's pixels: held from the check until first asked for,
-  // then only while someone else holds them.
-  mutable std::shared_ptr<const media::Image> firstDecoded_;
+  // An encoded image's pixels: the decode started when it was made, until
+  // first asked for; then the last ones, while someone else holds them.
+  mutable std::shared_future<std::shared_ptr<const media::Image>> firstDecode_;
   mutable std::weak_ptr<const media::Image> lastDecoded_;
+  mutable bool undecodable_ = false;
 };
 
 }  // namespace ui

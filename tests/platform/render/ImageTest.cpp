@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -56,7 +57,8 @@ std::shared_ptr<const foundation::Bytes> rampJpeg(int width, int height) {
   return std::make_shared<const foundation::Bytes>(media::ImageCodec::jpegData(image, 0.8).value());
 }
 
-int decodes = 0;
+// Counted from the global queue's threads as well.
+std::atomic<int> decodes = 0;
 
 foundation::Result<media::Image> countedDecode(const foundation::Bytes& bytes) {
   ++decodes;
@@ -172,9 +174,18 @@ TEST_F(ImageTest, EncodedImageIsDecodedOnceAndDrawsAsItsPixels) {
     view->setImage(ui::Image::fromData(*bytes));
     EXPECT_TRUE(samePixels(again, render(*root, c.scale)));
   }
-  EXPECT_FALSE(ui::Image::fromEncoded(
-      std::make_shared<const foundation::Bytes>(bytes->begin(), bytes->end() - 40)))
-      << "a truncated JPEG";
+
+  // Bytes that fail only past their header draw nothing, and are not tried
+  // again at every frame.
+  decodes = 0;
+  auto truncated = ui::Image::fromEncoded(
+      std::make_shared<const foundation::Bytes>(bytes->begin(), bytes->end() - 40), countedDecode);
+  ASSERT_TRUE(truncated);
+  EXPECT_FALSE(truncated->rasterized(1));
+  EXPECT_FALSE(truncated->rasterized(1));
+  EXPECT_EQ(decodes, 1);
+  EXPECT_FALSE(ui::Image::fromEncoded(std::make_shared<const foundation::Bytes>(20, 0xff)))
+      << "a header that does not read";
 }
 
 // Kept drawings are bounded: past the budget the least recently drawn goes,
@@ -186,12 +197,11 @@ TEST_F(ImageTest, ScaledImagesPastTheBudgetDropTheLeastRecentlyDrawn) {
   auto b = ui::Image::fromEncoded(rampJpeg(60, 30), countedDecode);
   auto c = ui::Image::fromEncoded(rampJpeg(60, 30), countedDecode);
   ASSERT_TRUE(a && b && c);
-  ASSERT_EQ(decodes, 3);
   auto draw = [&](const std::shared_ptr<ui::Image>& image) {
     return cache.scaled(*image, 1, 30, 15) != nullptr;
   };
   ASSERT_TRUE(draw(a) && draw(b) && draw(a) && draw(c));
-  EXPECT_EQ(decodes, 3) << "each first drawing uses the pixels decoded when it was made";
+  EXPECT_EQ(decodes, 3) << "each first drawing uses the pixels decoded as it was made";
   ASSERT_TRUE(draw(a));
   EXPECT_EQ(decodes, 3) << "a, drawn before c, stayed";
   ASSERT_TRUE(draw(b));
