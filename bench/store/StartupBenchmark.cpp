@@ -7,7 +7,8 @@
 //
 //   startup_bench            prepares both stores and prints the figures
 //   startup_bench --launch   launches the app in $RECLIP_HOME, renders its
-//                            first frame and prints its resident KiB
+//                            first frame and prints its resident and
+//                            anonymous KiB
 
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -90,14 +91,16 @@ std::size_t prepareHome(const fs::path& home, int count) {
   return coverBytes;
 }
 
-long residentKiB() {
+// A line of /proc/self/status in KiB, such as "VmRSS".
+long statusKiB(const char* name) {
   FILE* status = std::fopen("/proc/self/status", "r");
   if (!status)
     return -1;
+  const std::string pattern = std::string(name) + ": %ld kB";
   char line[256];
   long kib = -1;
   while (std::fgets(line, sizeof line, status)) {
-    if (std::sscanf(line, "VmRSS: %ld kB", &kib) == 1)
+    if (std::sscanf(line, pattern.c_str(), &kib) == 1)
       break;
   }
   std::fclose(status);
@@ -117,7 +120,7 @@ int launchMain() {
   render::WindowRenderer renderer;
   if (!delegate->window || !renderer.renderImage(*delegate->window, ui::Screen::main().scale()))
     return 1;
-  std::fprintf(results, "%ld\n", residentKiB());
+  std::fprintf(results, "%ld %ld\n", statusKiB("VmRSS"), statusKiB("RssAnon"));
   std::fflush(results);
   // The first frame is what is timed; tearing the app down is not.
   _exit(0);
@@ -126,6 +129,7 @@ int launchMain() {
 struct Launch {
   double seconds = 0;
   long residentKiB = 0;
+  long anonymousKiB = 0;  // the resident pages that are not mapped files (libraries)
 };
 
 // One launch of this program in `home`, timed from fork to the first frame's
@@ -146,11 +150,13 @@ Launch launch(const std::string& self, const fs::path& home) {
   close(output[1]);
   char text[64] = {};
   const ssize_t got = read(output[0], text, sizeof text - 1);
-  Launch result{bench::secondsSince(start), got > 0 ? std::atol(text) : -1};
+  Launch result{bench::secondsSince(start)};
+  if (got <= 0 || std::sscanf(text, "%ld %ld", &result.residentKiB, &result.anonymousKiB) != 2)
+    result.residentKiB = -1;
   close(output[0]);
   int status = 0;
   waitpid(child, &status, 0);
-  if (got <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (result.residentKiB < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "a launch failed\n");
     std::exit(1);
   }
@@ -199,18 +205,20 @@ int main(int argc, char** argv) {
   launch(self, full);
   launch(self, empty);
   const std::string load = bench::loadAverage();
-  std::vector<long> fullKiB;
-  std::vector<long> emptyKiB;
+  std::vector<long> fullKiB, fullAnonKiB;
+  std::vector<long> emptyKiB, emptyAnonKiB;
   const bench::Pairs pairs = bench::interleave(
       rounds,
       [&] {
         const Launch run = launch(self, full);
         fullKiB.push_back(run.residentKiB);
+        fullAnonKiB.push_back(run.anonymousKiB);
         return run.seconds;
       },
       [&] {
         const Launch run = launch(self, empty);
         emptyKiB.push_back(run.residentKiB);
+        emptyAnonKiB.push_back(run.anonymousKiB);
         return run.seconds;
       });
   fs::remove_all(root);
@@ -225,6 +233,8 @@ int main(int argc, char** argv) {
   bench::printPairs(stdout, "1,000 reposts", "empty store", pairs, 1.2);
   std::printf("memory after start, median resident: %.1f MiB with 1,000 reposts, %.1f MiB empty\n",
               fullMiB, medianMiB(emptyKiB));
+  std::printf("  of which not mapped from files: %.1f MiB and %.1f MiB\n", medianMiB(fullAnonKiB),
+              medianMiB(emptyAnonKiB));
   std::printf("  goal <= covers %.1f MiB + 60 MiB = %.1f MiB: %s\n", coversMiB, coversMiB + 60,
               fullMiB <= coversMiB + 60 ? "met" : "NOT met");
   return 0;
