@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/store/StoredReposts.h"
 #include "bench/support/PairedRuns.h"
-#include "platform/coredata/PersistentContainer.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/Image.h"
@@ -62,33 +62,7 @@ foundation::Bytes cover(int seed) {
 std::size_t prepareHome(const fs::path& home, int count) {
   setenv("RECLIP_HOME", home.c_str(), 1);
   foundation::UserDefaults::standard().set("userFirst", "userFirst");
-  coredata::PersistentContainer container("CoreData");
-  container.loadPersistentStores([](const auto&, const auto& error) {
-    if (error) {
-      std::fprintf(stderr, "%s\n", error->description().c_str());
-      std::exit(1);
-    }
-  });
-  auto& context = container.viewContext();
-  std::size_t coverBytes = 0;
-  for (int i = 0; i < count; ++i) {
-    auto record = context.insertNewObject("VideoModel");
-    foundation::Bytes bytes = cover(i);
-    coverBytes += bytes.size();
-    record->setValue(std::move(bytes), "cover_image_data");
-    record->setValue("video-" + std::to_string(i) + ".mp4", "videoName");
-    record->setValue(
-        *foundation::URL::fromString("https://www.tiktok.com/@a/video/" + std::to_string(i)),
-        "tiktok_url");
-    record->setValue("2024-03-15 09:26:53 +0000", "repostDate");
-    for (const char* key : {"viewCount", "likeCount", "commentCount", "shareCount"})
-      record->setValue(std::int64_t{2'400'000} + i, key);
-  }
-  if (!context.save()) {
-    std::fprintf(stderr, "filling the store failed\n");
-    std::exit(1);
-  }
-  return coverBytes;
+  return bench::storeReposts(count, cover);
 }
 
 // A line of /proc/self/status in KiB, such as "VmRSS".

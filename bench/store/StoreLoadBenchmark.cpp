@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/store/StoredReposts.h"
 #include "bench/support/PairedRuns.h"
-#include "platform/coredata/PersistentContainer.h"
 #include "platform/foundation/AppContainer.h"
 #include "store/DatabaseHandler.h"
 #include "store/Videos.h"
@@ -26,33 +26,6 @@ namespace {
 constexpr int recordCount = 1000;
 constexpr std::size_t coverSize = 30 * 1024;
 constexpr int rounds = 11;
-
-void populate() {
-  coredata::PersistentContainer container("CoreData");
-  container.loadPersistentStores([](const auto&, const auto& error) {
-    if (error) {
-      std::fprintf(stderr, "%s\n", error->description().c_str());
-      std::exit(1);
-    }
-  });
-  auto& context = container.viewContext();
-  for (int i = 0; i < recordCount; ++i) {
-    auto record = context.insertNewObject("VideoModel");
-    record->setValue(foundation::Bytes(coverSize, static_cast<std::uint8_t>(i)),
-                     "cover_image_data");
-    record->setValue("video-" + std::to_string(i) + ".mp4", "videoName");
-    record->setValue(
-        *foundation::URL::fromString("https://www.tiktok.com/@a/video/" + std::to_string(i)),
-        "tiktok_url");
-    record->setValue("2024-03-15 09:26:53 +0000", "repostDate");
-    for (const char* key : {"viewCount", "likeCount", "commentCount", "shareCount"})
-      record->setValue(std::int64_t{2'400'000} + i, key);
-  }
-  if (!context.save()) {
-    std::fprintf(stderr, "populating the store failed\n");
-    std::exit(1);
-  }
-}
 
 struct PlainRow {
   std::vector<std::uint8_t> cover;
@@ -106,7 +79,9 @@ int main() {
 
   // Filled in a child, so this process's peak memory is the load's alone.
   if (const pid_t child = fork(); child == 0) {
-    populate();
+    bench::storeReposts(recordCount, [](int i) {
+      return foundation::Bytes(coverSize, static_cast<std::uint8_t>(i));
+    });
     _exit(0);
   } else {
     int status = 0;
