@@ -330,7 +330,7 @@ std::shared_ptr<ui::CollectionViewCell> HomeVC::cellForItemAt(ui::CollectionView
   cell->setBackgroundColor(ui::Color{0, 0, 1});
   const auto video = videoAtRow(indexPath.item);
   cell->setHidden(!video);
-  cell->previewPhoto->setImage(video ? ui::Image::fromData(video->cover_image_data) : nullptr);
+  cell->previewPhoto->setImage(video ? previewCell::coverImage(video) : nullptr);
   cell->previewPhoto->setFrame(cell->bounds());
   cell->btnDelete->addTarget(self(), &HomeVC::btnDeleteClicked, ui::ControlEvent::touchUpInside);
   cell->btnDelete->setTag(indexPath.item);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/coredata/FetchRequest.h"
 #include "platform/coredata/ManagedObject.h"
@@ -42,11 +43,13 @@ foundation::Date repostDateValue(const Value& value) {
   return dateFromString(text);
 }
 
-std::shared_ptr<Video> videoFrom(const coredata::ManagedObject& record) {
+std::shared_ptr<Video> videoFrom(coredata::ManagedObject& record) {
   auto video = std::make_shared<Video>();
   video->tiktok_url = urlValue(record.value("tiktok_url"));
-  if (const foundation::Bytes* cover = record.value("cover_image_data").bytes())
-    video->cover_image_data = *cover;
+  // The cover is moved, not copied, out of a record no one else holds.
+  Value cover = record.takeValue("cover_image_data");
+  if (foundation::Bytes* bytes = cover.bytes())
+    video->cover_image_data = std::move(*bytes);
   video->commentCount = countValue(record.value("commentCount"));
   video->likeCount = countValue(record.value("likeCount"));
   video->shareCount = countValue(record.value("shareCount"));
@@ -91,7 +94,6 @@ void fetchVideos() {
   list.reserve(list.size() + records->size());
   for (auto& record : *records) {
     list.push_back(videoFrom(*record));
-    // Each cover is then held once, not twice, while the load runs.
     record.reset();
   }
 }

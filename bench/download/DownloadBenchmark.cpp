@@ -1,24 +1,28 @@
-// Fetches a large file from the loopback server three ways, side by side: the
-// whole repost path (link, index lookup, download, copy into Documents, cover
-// attempt, info lookup), net::DownloadClient alone, and the `curl` program.
-// Then the peak memory of a repost in a fresh process for two file sizes.
+// Fetches a large file from the loopback server, which runs in a process of
+// its own, three ways, each a whole process timed from its start to its exit
+// and in turns with the `curl` program: the whole repost path (link, index
+// lookup, download, copy into Documents, cover attempt, info lookup) and
+// net::DownloadClient alone. Then the peak memory of a repost in a fresh
+// process for three file sizes.
 //
 //   download_bench       runs everything and prints the figures
-//   download_bench --child <server port>
+//   download_bench --repost <server port>
 //                        reposts the file the server's index names and
 //                        prints its peak RSS in KiB
+//   download_bench --download <address>
+//                        downloads the file at the address into Documents
 
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/support/PairedRuns.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/AppContainer.h"
 #include "platform/foundation/FileManager.h"
@@ -30,15 +34,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using testsupport::LookupServer;
 
 constexpr std::uint64_t kMegabyte = 1'000'000;
-constexpr int kRounds = 3;
-
-double secondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+constexpr int kRounds = 5;
 
 // Downloads `address` into Documents; the stored file, or none on failure.
 std::optional<fs::path> downloadWithClient(const std::string& address) {
@@ -49,46 +48,6 @@ std::optional<fs::path> downloadWithClient(const std::string& address) {
   if (!outcome || outcome->error || !outcome->fileURL)
     return std::nullopt;
   return outcome->fileURL->filePath();
-}
-
-int runAndWait(std::vector<std::string> arguments, bool quiet = true) {
-  std::vector<char*> argv;
-  for (auto& argument : arguments)
-    argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  pid_t child = fork();
-  if (child == 0) {
-    if (quiet)
-      freopen("/dev/null", "w", stderr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The wall time of `run`, which says whether it worked; a failure ends the
-// benchmark, since its figures would mean nothing.
-template <typename Run>
-double timeOrExit(const char* what, Run run) {
-  auto start = Clock::now();
-  const bool worked = run();
-  double seconds = secondsSince(start);
-  if (!worked) {
-    std::fprintf(stderr, "%s failed\n", what);
-    std::exit(1);
-  }
-  return seconds;
-}
-
-double timeClient(const std::string& address) {
-  return timeOrExit("DownloadClient", [&] {
-    auto file = downloadWithClient(address);
-    if (file)
-      fs::remove(*file);
-    return file.has_value();
-  });
 }
 
 // A real video (its index at the front) padded to `size` bytes, so the cover
@@ -131,43 +90,6 @@ bool repost(const std::string& link) {
   return video != nullptr;
 }
 
-double timeRepost(const std::string& link) {
-  return timeOrExit("the repost run", [&] { return repost(link); });
-}
-
-double timeCurlProgram(const std::string& address, const fs::path& caFile) {
-  fs::path out = fs::temp_directory_path() / ("download-bench-curl-" + std::to_string(getpid()));
-  return timeOrExit("the curl program", [&] {
-    int status = runAndWait({"curl", "--silent", "--fail", "--http1.1", "--cacert", caFile.string(),
-                             "--output", out.string(), address});
-    fs::remove(out);
-    return status == 0;
-  });
-}
-
-// Peak RSS of a fresh process that reposts the file at `filePath`, in KiB.
-long peakRSSOfChildRepost(const std::string& self, LookupServer& server,
-                          const std::string& filePath) {
-  serveRepost(server, filePath);
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0)
-    return -1;
-  pid_t child = fork();
-  if (child == 0) {
-    dup2(pipeFds[1], STDOUT_FILENO);
-    close(pipeFds[0]);
-    execl(self.c_str(), self.c_str(), "--child", std::to_string(server.port()).c_str(), nullptr);
-    _exit(127);
-  }
-  close(pipeFds[1]);
-  char buffer[64] = {};
-  ssize_t got = read(pipeFds[0], buffer, sizeof buffer - 1);
-  close(pipeFds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return got > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? std::atol(buffer) : -1;
-}
-
 // This process's own peak resident size: VmHWM starts anew at exec, while
 // getrusage would count the forking parent's pages too.
 long peakResidentKiB() {
@@ -192,7 +114,7 @@ FILE* resultsStreamSilencingConsole() {
   return results;
 }
 
-int childMain(int port) {
+int repostMain(int port) {
   FILE* results = resultsStreamSilencingConsole();
   dispatch::RunLoop::main();
   useLookupServerAt(port);
@@ -202,59 +124,183 @@ int childMain(int port) {
   return 0;
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+int downloadMain(const std::string& address) {
+  resultsStreamSilencingConsole();
+  dispatch::RunLoop::main();
+  auto file = downloadWithClient(address);
+  if (!file)
+    return 1;
+  fs::remove(*file);
+  return 0;
+}
+
+// The loopback server in a child process, told over a pipe which file the
+// index names ("<path>\n", answered "ok\n"); it stops when the pipe closes.
+class ServerProcess {
+ public:
+  ServerProcess() {
+    int commands[2];
+    int answers[2];
+    if (pipe(commands) != 0 || pipe(answers) != 0)
+      std::exit(1);
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(commands[1]);
+      close(answers[0]);
+      _exit(serve(commands[0], answers[1]));
+    }
+    close(commands[0]);
+    close(answers[1]);
+    commands_ = fdopen(commands[1], "w");
+    answers_ = fdopen(answers[0], "r");
+    char ca[4096] = {};
+    if (std::fscanf(answers_, "%d %4095s", &port_, ca) != 2)
+      std::exit(1);
+    caFile_ = ca;
+  }
+  ~ServerProcess() {
+    std::fclose(commands_);
+    std::fclose(answers_);
+    waitpid(pid_, nullptr, 0);
+  }
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  int port() const { return port_; }
+  const std::string& caFile() const { return caFile_; }
+  std::string url(const std::string& path) const {
+    return "https://127.0.0.1:" + std::to_string(port_) + path;
+  }
+  void serveRepostOf(const std::string& path) {
+    std::fprintf(commands_, "%s\n", path.c_str());
+    std::fflush(commands_);
+    char ok[8] = {};
+    if (std::fscanf(answers_, "%7s", ok) != 1)
+      std::exit(1);
+  }
+
+ private:
+  static int serve(int commandFd, int answerFd) {
+    FILE* commands = fdopen(commandFd, "r");
+    FILE* answers = fdopen(answerFd, "w");
+    LookupServer server;
+    for (std::uint64_t size : {1u, 50u, 200u})
+      server.setRoute("/" + std::to_string(size) + "mb.mp4", paddedVideo(size * kMegabyte));
+    std::fprintf(answers, "%d %s\n", server.port(), server.caFile().c_str());
+    std::fflush(answers);
+    char path[256];
+    while (std::fscanf(commands, "%255s", path) == 1) {
+      serveRepost(server, path);
+      std::fprintf(answers, "ok\n");
+      std::fflush(answers);
+    }
+    return 0;
+  }
+
+  pid_t pid_ = -1;
+  int port_ = 0;
+  std::string caFile_;
+  FILE* commands_ = nullptr;
+  FILE* answers_ = nullptr;
+};
+
+// Runs `arguments` to its exit with its output kept as the returned text;
+// none when it fails.
+std::optional<std::string> outputOf(std::vector<std::string> arguments) {
+  std::vector<char*> argv;
+  for (auto& argument : arguments)
+    argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  int output[2];
+  if (pipe(output) != 0)
+    return std::nullopt;
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(output[1], STDOUT_FILENO);
+    close(output[0]);
+    if (!freopen("/dev/null", "w", stderr))
+      _exit(127);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(output[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t got; (got = read(output[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(got));
+  close(output[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return std::nullopt;
+  return text;
+}
+
+double timeProcess(const char* what, const std::vector<std::string>& arguments) {
+  return bench::timeOrExit(what, [&] { return outputOf(arguments).has_value(); });
+}
+
+// Peak RSS of a fresh process that reposts the file at `filePath`, in KiB.
+long peakRSSOfRepost(const std::string& self, ServerProcess& server, const std::string& filePath) {
+  server.serveRepostOf(filePath);
+  auto output = outputOf({self, "--repost", std::to_string(server.port())});
+  return output ? std::atol(output->c_str()) : -1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "--child")
-    return childMain(std::atoi(argv[2]));
+  if (argc == 3 && std::string(argv[1]) == "--repost")
+    return repostMain(std::atoi(argv[2]));
+  if (argc == 3 && std::string(argv[1]) == "--download")
+    return downloadMain(argv[2]);
 
-  FILE* results = resultsStreamSilencingConsole();
   std::string home = (fs::temp_directory_path() / "download-bench-XXXXXX").string();
   if (!mkdtemp(home.data()))
     return 1;
   setenv("RECLIP_HOME", home.c_str(), 1);
-  dispatch::RunLoop::main();
   int result = 0;
   {
-    LookupServer server;
-    for (std::uint64_t size : {1u, 50u, 200u})
-      server.setRoute("/" + std::to_string(size) + "mb.mp4", paddedVideo(size * kMegabyte));
-    std::string big = server.url("/200mb.mp4");
+    // Started before this process has any thread of its own.
+    ServerProcess server;
+    setenv("RECLIP_CA_FILE", server.caFile().c_str(), 1);
     useLookupServerAt(server.port());
-    const std::string link = server.url("/s/1");
+    const std::string self = argv[0];
+    const std::string big = server.url("/200mb.mp4");
+    const std::string out =
+        (fs::temp_directory_path() / ("download-bench-curl-" + std::to_string(getpid()))).string();
+    const std::vector<std::string> curl = {"curl",      "--silent", "--fail",
+                                           "--http1.1", "--cacert", server.caFile(),
+                                           "--output",  out,        big};
+    const std::vector<std::string> client = {self, "--download", big};
+    const std::vector<std::string> run = {self, "--repost", std::to_string(server.port())};
 
     // Warm every path once (page cache, TLS setup), then alternate.
-    serveRepost(server, "/1mb.mp4");
-    timeRepost(link);
-    timeClient(server.url("/1mb.mp4"));
-    timeCurlProgram(server.url("/1mb.mp4"), server.caFile());
-    serveRepost(server, "/200mb.mp4");
-    std::vector<double> whole, client, program;
-    for (int round = 0; round < kRounds; ++round) {
-      whole.push_back(timeRepost(link));
-      client.push_back(timeClient(big));
-      program.push_back(timeCurlProgram(big, server.caFile()));
-    }
-    double run = median(whole), ours = median(client), theirs = median(program);
-    std::fprintf(results, "200 MB file, median of %d:\n", kRounds);
-    std::fprintf(results, "  repost run           %.3f s  (%.0f MB/s)\n", run, 200 / run);
-    std::fprintf(results, "  net::DownloadClient  %.3f s  (%.0f MB/s)\n", ours, 200 / ours);
-    std::fprintf(results, "  curl program         %.3f s  (%.0f MB/s)\n", theirs, 200 / theirs);
-    std::fprintf(results, "  ratio, repost run / curl   %.2f  (goal <= 1.10)\n", run / theirs);
-    std::fprintf(results, "  ratio, client / curl       %.2f\n", ours / theirs);
+    server.serveRepostOf("/200mb.mp4");
+    timeProcess("the repost run", run);
+    timeProcess("DownloadClient", client);
+    timeProcess("the curl program", curl);
+    const std::string load = bench::loadAverage();
+    const bench::Pairs runPairs = bench::interleave(
+        kRounds, [&] { return timeProcess("the repost run", run); },
+        [&] { return timeProcess("the curl program", curl); });
+    const bench::Pairs clientPairs = bench::interleave(
+        kRounds, [&] { return timeProcess("DownloadClient", client); },
+        [&] { return timeProcess("the curl program", curl); });
+    fs::remove(out);
+    std::printf("200 MB file over loopback HTTPS, each side a whole process, load average %s\n",
+                load.c_str());
+    std::printf(" the repost run against curl:\n");
+    bench::printPairs(stdout, "repost run", "curl program", runPairs, 1.10);
+    std::printf(" net::DownloadClient against curl:\n");
+    bench::printPairs(stdout, "DownloadClient", "curl program", clientPairs, 1.10);
 
-    long rss1 = peakRSSOfChildRepost(argv[0], server, "/1mb.mp4");
-    long rss50 = peakRSSOfChildRepost(argv[0], server, "/50mb.mp4");
-    long rss200 = peakRSSOfChildRepost(argv[0], server, "/200mb.mp4");
-    std::fprintf(results, "peak RSS of a fresh process reposting:\n");
-    std::fprintf(results, "  1 MB    %ld KiB\n  50 MB   %ld KiB\n  200 MB  %ld KiB\n", rss1, rss50,
-                 rss200);
-    std::fprintf(results, "  growth from 50 MB to 200 MB: %ld KiB\n", rss200 - rss50);
+    long rss1 = peakRSSOfRepost(self, server, "/1mb.mp4");
+    long rss50 = peakRSSOfRepost(self, server, "/50mb.mp4");
+    long rss200 = peakRSSOfRepost(self, server, "/200mb.mp4");
+    std::printf("peak RSS of a fresh process reposting:\n");
+    std::printf("  1 MB    %ld KiB\n  50 MB   %ld KiB\n  200 MB  %ld KiB\n", rss1, rss50, rss200);
+    std::printf("  growth from 50 MB to 200 MB: %ld KiB\n", rss200 - rss50);
     if (rss1 < 0 || rss50 < 0 || rss200 < 0)
       result = 1;
   }

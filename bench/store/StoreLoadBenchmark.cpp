@@ -1,7 +1,8 @@
 // Launch load of 1,000 stored reposts with 30 KB covers: `fetchVideos()`
-// side by side with a plain SQLite read of the same rows. Goal: within 1.5x
-// of the plain read, and peak memory near the covers' own 30 MB.
+// side by side with a plain SQLite read of the same rows, in turns. Goal:
+// within 1.5x of the plain read, and peak memory near the covers' own 30 MB.
 
+#include <malloc.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -9,13 +10,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "platform/coredata/PersistentContainer.h"
+#include "bench/store/StoredReposts.h"
+#include "bench/support/PairedRuns.h"
 #include "platform/foundation/AppContainer.h"
 #include "store/DatabaseHandler.h"
 #include "store/Videos.h"
@@ -24,34 +25,7 @@ namespace {
 
 constexpr int recordCount = 1000;
 constexpr std::size_t coverSize = 30 * 1024;
-constexpr int rounds = 7;
-
-void populate() {
-  coredata::PersistentContainer container("CoreData");
-  container.loadPersistentStores([](const auto&, const auto& error) {
-    if (error) {
-      std::fprintf(stderr, "%s\n", error->description().c_str());
-      std::exit(1);
-    }
-  });
-  auto& context = container.viewContext();
-  for (int i = 0; i < recordCount; ++i) {
-    auto record = context.insertNewObject("VideoModel");
-    record->setValue(foundation::Bytes(coverSize, static_cast<std::uint8_t>(i)),
-                     "cover_image_data");
-    record->setValue("video-" + std::to_string(i) + ".mp4", "videoName");
-    record->setValue(
-        *foundation::URL::fromString("https://www.tiktok.com/@a/video/" + std::to_string(i)),
-        "tiktok_url");
-    record->setValue("2024-03-15 09:26:53 +0000", "repostDate");
-    for (const char* key : {"viewCount", "likeCount", "commentCount", "shareCount"})
-      record->setValue(std::int64_t{2'400'000} + i, key);
-  }
-  if (!context.save()) {
-    std::fprintf(stderr, "populating the store failed\n");
-    std::exit(1);
-  }
-}
+constexpr int rounds = 11;
 
 struct PlainRow {
   std::vector<std::uint8_t> cover;
@@ -59,10 +33,9 @@ struct PlainRow {
   std::int64_t counts[4];
 };
 
-// The reference: the same rows by the SQLite C API into plain structs.
-std::vector<PlainRow> plainRead(const std::filesystem::path& path) {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+// The reference: the same rows by the SQLite C API into plain structs, from a
+// database opened once, as the container is.
+std::vector<PlainRow> plainRead(sqlite3* db) {
   sqlite3_stmt* statement = nullptr;
   sqlite3_prepare_v2(db,
                      "SELECT cover_image_data, videoName, tiktok_url, repostDate, viewCount, "
@@ -86,16 +59,7 @@ std::vector<PlainRow> plainRead(const std::filesystem::path& path) {
       row.counts[i] = sqlite3_column_int64(statement, 4 + i);
   }
   sqlite3_finalize(statement);
-  sqlite3_close(db);
   return rows;
-}
-
-template <typename F>
-double millisecondsOf(F&& run) {
-  const auto start = std::chrono::steady_clock::now();
-  run();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-      .count();
 }
 
 long peakKilobytes() {
@@ -115,7 +79,9 @@ int main() {
 
   // Filled in a child, so this process's peak memory is the load's alone.
   if (const pid_t child = fork(); child == 0) {
-    populate();
+    bench::storeReposts(recordCount, [](int i) {
+      return foundation::Bytes(coverSize, static_cast<std::uint8_t>(i));
+    });
     _exit(0);
   } else {
     int status = 0;
@@ -123,30 +89,54 @@ int main() {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
       return 1;
   }
+  const std::string load = bench::loadAverage();
 
+  // The first load opens the store; the peak it adds is what holding the
+  // covers costs (about their own size when each is held once).
   const long peakBefore = peakKilobytes();
-  double loadBest = millisecondsOf(store::fetchVideos);
+  store::fetchVideos();
   const long peakAfterLoad = peakKilobytes();
   if (store::videos().size() != recordCount) {
     std::fprintf(stderr, "loaded %zu reposts, expected %d\n", store::videos().size(), recordCount);
     return 1;
   }
-  double plainBest = 1e9;
-  for (int round = 0; round < rounds; ++round) {
-    plainBest = std::min(plainBest, millisecondsOf([&] { plainRead(path); }));
-    // The list is never cleared by the app; here each round loads afresh.
-    store::videos().clear();
-    loadBest = std::min(loadBest, millisecondsOf(store::fetchVideos));
-  }
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    return 1;
+
+  // Both sides allocate from a heap kept whole (nothing trimmed back to the
+  // system) and free their results outside the timing, so neither pays the
+  // other's page faults; both stores are open before the timing.
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  std::vector<PlainRow> plain = plainRead(db);
+  store::videos().clear();
+  const bench::Pairs pairs = bench::interleave(
+      rounds,
+      [] {
+        store::videos().clear();
+        return bench::timeOrExit("fetchVideos()", [] {
+          store::fetchVideos();
+          return store::videos().size() == recordCount;
+        });
+      },
+      [&] {
+        plain.clear();
+        plain.shrink_to_fit();
+        return bench::timeOrExit("the plain read", [&] {
+          plain = plainRead(db);
+          return plain.size() == recordCount;
+        });
+      });
+  sqlite3_close(db);
 
   const double coversMB = recordCount * coverSize / (1024.0 * 1024.0);
-  std::printf("launch load of %d reposts with %zu KB covers (best of %d)\n", recordCount,
-              coverSize / 1024, rounds + 1);
-  std::printf("  fetchVideos():    %8.2f ms\n", loadBest);
-  std::printf("  plain SQLite read: %7.2f ms\n", plainBest);
-  std::printf("  ratio:            %8.2f (goal <= 1.5)\n", loadBest / plainBest);
-  std::printf("  peak memory of the first load: %.1f MB for %.1f MB of covers\n",
-              (peakAfterLoad - peakBefore) / 1024.0, coversMB);
+  std::printf("launch load of %d reposts with %zu KB covers, load average %s\n", recordCount,
+              coverSize / 1024, load.c_str());
+  bench::printPairs(stdout, "fetchVideos()", "plain SQLite read", pairs, 1.5);
+  std::printf("  peak memory of the first load: %.1f MB for %.1f MB of covers (goal <= 1.2x: %s)\n",
+              (peakAfterLoad - peakBefore) / 1024.0, coversMB,
+              (peakAfterLoad - peakBefore) / 1024.0 <= 1.2 * coversMB ? "met" : "NOT met");
   std::filesystem::remove_all(home);
   return 0;
 }

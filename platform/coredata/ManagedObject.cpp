@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cstdio>
+#include <utility>
 
 #include "platform/coredata/ManagedObjectContext.h"
 
@@ -28,6 +29,16 @@ void ManagedObject::setValue(foundation::Value value, const std::string& key) {
   values_[*index] = std::move(value);
   if (auto context = context_.lock())
     context->objectDidChange(shared_from_this());
+}
+
+foundation::Value ManagedObject::takeValue(const std::string& key) {
+  const auto index = entity_->indexOf(key);
+  assert(index && "ManagedObject::takeValue: the key is not an attribute of the entity");
+  if (!index)
+    return {};
+  if (weak_from_this().use_count() == 1)
+    return std::exchange(values_[*index], foundation::Value());
+  return values_[*index];
 }
 
 std::string ManagedObject::objectIDURI() const {

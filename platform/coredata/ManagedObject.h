@@ -29,6 +29,10 @@ class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
   // not an attribute is a programming error, for both.
   const foundation::Value& value(const std::string& key) const;
   void setValue(foundation::Value value, const std::string& key);
+  // The value of `key` for a reader that drops the object next: moved out
+  // when the caller holds the only reference (a fetched object, unseen by any
+  // pending save), else copied.
+  foundation::Value takeValue(const std::string& key);
 
   // "x-coredata://<store identifier>/<Entity>/p<primary key>" once saved,
   // "x-coredata:///<Entity>/t<UUID>" before.

@@ -215,6 +215,10 @@ const Bytes* Value::bytes() const {
   return std::get_if<Bytes>(&storage_);
 }
 
+Bytes* Value::bytes() {
+  return std::get_if<Bytes>(&storage_);
+}
+
 const URL* Value::url() const {
   return std::get_if<URL>(&storage_);
 }

@@ -55,6 +55,8 @@ class Value {
   std::optional<std::int64_t> wholeNumber() const;
   const std::string* text() const;
   const Bytes* bytes() const;
+  // The same bytes, to move out of a value the caller owns.
+  Bytes* bytes();
   const URL* url() const;
   std::optional<Date> date() const;
   const List* list() const;

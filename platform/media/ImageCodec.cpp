@@ -156,6 +156,28 @@ foundation::Result<Image> ImageCodec::decode(const foundation::Bytes& bytes) {
                     "The data is neither a JPEG nor a PNG image");
 }
 
+std::optional<std::pair<int, int>> ImageCodec::pixelSize(const foundation::Bytes& bytes) {
+  int width = 0;
+  int height = 0;
+  if (isJpeg(bytes)) {
+    TurboJpegHandle handle(tjInitDecompress());
+    int subsampling = 0;
+    int colorspace = 0;
+    if (!handle || tjDecompressHeader3(handle.get(), bytes.data(), bytes.size(), &width, &height,
+                                       &subsampling, &colorspace) != 0)
+      return std::nullopt;
+  } else if (isPng(bytes)) {
+    PngImage png;
+    if (!png_image_begin_read_from_memory(png.get(), bytes.data(), bytes.size()))
+      return std::nullopt;
+    width = static_cast<int>(png->width);
+    height = static_cast<int>(png->height);
+  }
+  if (!sizeIsAcceptable(width, height))
+    return std::nullopt;
+  return std::pair{width, height};
+}
+
 foundation::Result<foundation::Bytes> ImageCodec::jpegData(const Image& image, double quality) {
   if (image.width() == 0 || image.height() == 0) {
     return mediaError(MediaErrorCode::cannotEncode, "An empty image has no JPEG form");

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <utility>
+
 #include "platform/foundation/Result.h"
 #include "platform/foundation/Value.h"
 #include "platform/media/Image.h"
@@ -12,6 +15,9 @@ class ImageCodec {
  public:
   // Decodes JPEG or PNG bytes, told apart by their signature.
   static foundation::Result<Image> decode(const foundation::Bytes& bytes);
+  // The width and height `decode` would give, read from the header alone;
+  // none when the header does not read or the size would be refused.
+  static std::optional<std::pair<int, int>> pixelSize(const foundation::Bytes& bytes);
 
   // Baseline JPEG with 4:2:0 chroma; quality 0..1 maps to libjpeg's 1..100
   // (0.5 is 50). Alpha is dropped as if the image were drawn over black, which

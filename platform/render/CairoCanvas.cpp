@@ -45,24 +45,50 @@ void CairoCanvas::strokeRoundedRect(ui::Rect rect, double radius, double lineWid
 
 void CairoCanvas::drawImage(const ui::Image& image, ui::Rect destination, ui::ContentMode mode,
                             double alpha) {
-  std::shared_ptr<const media::Image> pixels = image.rasterized(pixelsPerPoint_);
-  if (!pixels)
+  if (images_ != nullptr && drawKept(image, destination, mode, alpha))
     return;
+  if (std::shared_ptr<const media::Image> pixels = image.rasterized(pixelsPerPoint_))
+    drawPixels(*pixels, image.size(), destination, mode, alpha);
+}
+
+bool CairoCanvas::drawKept(const ui::Image& image, ui::Rect destination, ui::ContentMode mode,
+                           double alpha) {
   ui::Size size = image.size();
-  if (images_ != nullptr && size.width > 0 && size.height > 0 && !destination.isEmpty() &&
-      alpha > 0) {
-    ui::Rect placed = placedRect(size, destination, mode);
-    int width = static_cast<int>(std::lround(placed.width() * pixelsPerPoint_));
-    int height = static_cast<int>(std::lround(placed.height() * pixelsPerPoint_));
-    bool downscaled = width < pixels->width() || height < pixels->height();
-    if (downscaled && width > 0 && height > 0) {
-      if (cairo_surface_t* scaled = images_->scaled(pixels, width, height)) {
-        blitSurface(scaled, placed, destination, alpha);
-        return;
-      }
-    }
+  if (size.width <= 0 || size.height <= 0 || destination.isEmpty() || alpha <= 0)
+    return false;
+  // A raster image's points are its pixels, so only a vector one is drawn
+  // out to learn its pixel size.
+  int sourceWidth = static_cast<int>(std::lround(size.width));
+  int sourceHeight = static_cast<int>(std::lround(size.height));
+  if (image.isVector()) {
+    std::shared_ptr<const media::Image> pixels = image.rasterized(pixelsPerPoint_);
+    if (!pixels)
+      return false;
+    sourceWidth = pixels->width();
+    sourceHeight = pixels->height();
   }
-  drawPixels(*pixels, size, destination, mode, alpha);
+  ui::Rect placed = placedRect(size, destination, mode);
+  int width = static_cast<int>(std::lround(placed.width() * pixelsPerPoint_));
+  int height = static_cast<int>(std::lround(placed.height() * pixelsPerPoint_));
+  bool downscaled = width < sourceWidth || height < sourceHeight;
+  if (downscaled && width > 0 && height > 0) {
+    if (cairo_surface_t* scaled = images_->scaled(image, pixelsPerPoint_, width, height)) {
+      blitSurface(scaled, placed, destination, alpha);
+      return true;
+    }
+    return false;
+  }
+  // An encoded image holds no pixels of its own: its decoded form is kept here.
+  if (!image.isEncoded())
+    return false;
+  cairo_surface_t* decoded = images_->scaled(image, pixelsPerPoint_, sourceWidth, sourceHeight);
+  if (decoded == nullptr)
+    return false;
+  bool finer = placed.width() * pixelsPerPoint_ < sourceWidth ||
+               placed.height() * pixelsPerPoint_ < sourceHeight;
+  paintSurface(decoded, placed, destination, alpha,
+               finer ? CAIRO_FILTER_GOOD : CAIRO_FILTER_BILINEAR);
+  return true;
 }
 
 void CairoCanvas::drawPixels(const media::Image& pixels, ui::Size pointSize, ui::Rect destination,

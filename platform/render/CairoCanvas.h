@@ -49,6 +49,9 @@ class CairoCanvas : public ui::Canvas {
 
  private:
   void setColor(ui::Color color);
+  // Draws `image` through the kept images: scaled down once, or decoded once
+  // when it holds no pixels; false when it is not drawn that way.
+  bool drawKept(const ui::Image& image, ui::Rect destination, ui::ContentMode mode, double alpha);
   // Saves the state and clips to `visible`; false, with nothing saved, when
   // nothing of it shows.
   bool saveClippedTo(ui::Rect visible);

@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <cstddef>
 #include <list>
 #include <memory>
 
@@ -11,27 +12,46 @@ namespace media {
 class Image;
 }
 
+namespace ui {
+class Image;
+}
+
 namespace render {
 
-// Images scaled down once, with good filtering, to the pixel size they are
-// drawn at, and kept while their pixels live: a grid of covers then costs a
-// copy a frame instead of a filtered downscale.
+// Images scaled once, with good filtering, to the pixel size they are drawn
+// at, kept by the image's identity and that size while the image lives: a
+// grid of covers then costs a copy a frame instead of a decode and a filtered
+// downscale. The least recently drawn go first once the kept pixels pass the
+// budget.
 class ScaledImageCache {
  public:
-  // `pixels` at `width` x `height`; none when memory runs out.
-  cairo_surface_t* scaled(const std::shared_ptr<const media::Image>& pixels, int width, int height);
+  // 32 MiB: some fifty grid covers at twice their point size.
+  static constexpr std::size_t defaultBudget = std::size_t{32} << 20;
+
+  explicit ScaledImageCache(std::size_t budgetBytes = defaultBudget);
+
+  // `image`, rasterized at `pixelsPerPoint`, at `width` x `height`; none when
+  // the image is not shared (it has no lasting identity), has no pixels, or
+  // memory runs out.
+  cairo_surface_t* scaled(const ui::Image& image, double pixelsPerPoint, int width, int height);
 
  private:
   struct Entry {
-    std::weak_ptr<const media::Image> source;
-    const media::Image* key = nullptr;
+    std::weak_ptr<const ui::Image> source;
+    const ui::Image* key = nullptr;
+    double pixelsPerPoint = 0;
     int width = 0;
     int height = 0;
     CairoSurfacePtr surface;
+
+    std::size_t bytes() const { return static_cast<std::size_t>(width) * height * 4; }
   };
 
   static CairoSurfacePtr scale(const media::Image& pixels, int width, int height);
+  void forget(std::list<Entry>::iterator entry);
 
+  std::size_t budgetBytes_;
+  std::size_t keptBytes_ = 0;
   std::list<Entry> recent_;  // most recent first
 };
 

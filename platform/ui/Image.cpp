@@ -1,5 +1,8 @@
 #include "platform/ui/Image.h"
 
+#include <utility>
+
+#include "platform/dispatch/Queue.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/media/Image.h"
 #include "platform/media/ImageCodec.h"
@@ -33,6 +36,38 @@ std::shared_ptr<Image> Image::fromData(const foundation::Bytes& data) {
   return std::make_shared<Image>(std::make_shared<const media::Image>(std::move(decoded).value()));
 }
 
+std::shared_ptr<Image> Image::fromEncoded(std::shared_ptr<const foundation::Bytes> data,
+                                          Decoder decode) {
+  if (!data)
+    return nullptr;
+  const auto pixelSize = media::ImageCodec::pixelSize(*data);
+  if (!pixelSize)
+    return nullptr;
+  auto image = std::make_shared<Image>(std::shared_ptr<const media::Image>());
+  image->size_ = {static_cast<double>(pixelSize->first), static_cast<double>(pixelSize->second)};
+  image->encoded_ = data;
+  image->decode_ = decode;
+  // The task holds the bytes and the promise, not the image, which may go first.
+  auto decoding = std::make_shared<std::promise<std::shared_ptr<const media::Image>>>();
+  image->firstDecode_ = decoding->get_future().share();
+  dispatch::Queue::global(dispatch::QualityOfService::userInitiated)
+      .async([decoding, data = std::move(data), decode] {
+        decoding->set_value(decoded(*data, decode));
+      });
+  return image;
+}
+
+std::shared_ptr<const media::Image> Image::decoded(const foundation::Bytes& data, Decoder decode) {
+  auto result = decode(data);
+  if (!result.ok())
+    return nullptr;
+  return std::make_shared<const media::Image>(std::move(result).value());
+}
+
+Image::Decoder Image::defaultDecoder() {
+  return &media::ImageCodec::decode;
+}
+
 std::optional<foundation::Bytes> Image::jpegData(double quality) const {
   const auto pixels = rasterized(1);
   if (!pixels)
@@ -44,6 +79,8 @@ std::optional<foundation::Bytes> Image::jpegData(double quality) const {
 }
 
 std::shared_ptr<const media::Image> Image::rasterized(double pixelsPerPoint) const {
+  if (encoded_)
+    return decodedPixels();
   if (!svg_)
     return pixels_;
   std::lock_guard lock(cacheMutex_);
@@ -51,6 +88,19 @@ std::shared_ptr<const media::Image> Image::rasterized(double pixelsPerPoint) con
   if (!cached)
     cached = svg_->render(pixelsPerPoint);
   return cached;
+}
+
+std::shared_ptr<const media::Image> Image::decodedPixels() const {
+  std::lock_guard lock(cacheMutex_);
+  if (auto held = lastDecoded_.lock())
+    return held;
+  if (undecodable_)
+    return nullptr;
+  std::shared_ptr<const media::Image> pixels =
+      firstDecode_.valid() ? std::exchange(firstDecode_, {}).get() : decoded(*encoded_, decode_);
+  undecodable_ = pixels == nullptr;
+  lastDecoded_ = pixels;
+  return pixels;
 }
 
 }  // namespace ui

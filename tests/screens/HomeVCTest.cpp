@@ -236,6 +236,22 @@ TEST_F(HomeVCTest, GridShowsOneCellPerVideoInOrderOrTheEmptyState) {
   EXPECT_NEAR(cell(2)->frame().minY(), 0.28 * H + 15, 1e-9);
 }
 
+// A cover scrolled away and back is the picture made the first time, so the
+// renderer's drawing of it is found again instead of a fresh decode.
+TEST_F(HomeVCTest, ACellScrolledBackShowsTheCoverImageMadeBefore) {
+  show(12);
+  const std::shared_ptr<ui::Image> first = cell(0)->previewPhoto->image();
+  ASSERT_TRUE(first);
+  home->collectionView->setContentOffset({0, home->collectionView->contentSize().height - H / 2});
+  dispatch::RunLoop::main().runUntilIdle();
+  ASSERT_FALSE(cell(0)) << "row 0 scrolled out of view";
+  home->collectionView->setContentOffset({0, 0});
+  dispatch::RunLoop::main().runUntilIdle();
+  ASSERT_TRUE(cell(0));
+  EXPECT_EQ(cell(0)->previewPhoto->image(), first);
+  EXPECT_EQ(first->size().width, 40);
+}
+
 TEST_F(HomeVCTest, TappingACellPresentsThePreviewWithThatVideo) {
   show(3);
   window->tap(centerInWindow(*home->trashBtn));  // delete mode does not block selection

@@ -375,6 +375,28 @@ TEST_F(PersistentContainerTest, FetchSeesPendingInsertsAndNotPendingDeletes) {
   EXPECT_THAT(namesIn(*load("Clips")), testing::ElementsAre("stored"));
 }
 
+// A reader takes values out of what it fetched; objects a pending save holds
+// (inserted or changed) keep theirs, so the save writes them whole.
+TEST_F(PersistentContainerTest, TakenValuesLeaveWhatAPendingSaveWrites) {
+  auto container = load("Clips");
+  auto& context = container->viewContext();
+  insertClip(*container, "stored");
+  insertClip(*container, "changed");
+  ASSERT_TRUE(context.save());
+  fetchAll(*container, Predicate("name = %@", {Value("changed")})).at(0)->setValue("new", "name");
+  insertClip(*container, "pending");
+
+  std::vector<std::string> taken;
+  for (auto& object : fetchAll(*container)) {
+    const Value name = object->takeValue("name");
+    taken.push_back(name.text() ? *name.text() : "");
+    EXPECT_EQ(object->value("name").isNone(), object.use_count() == 1) << taken.back();
+  }
+  EXPECT_THAT(taken, testing::ElementsAre("stored", "changed", "pending"));
+  ASSERT_TRUE(context.save());
+  EXPECT_THAT(namesIn(*load("Clips")), testing::ElementsAre("stored", "new", "pending"));
+}
+
 TEST_F(PersistentContainerTest, DescriptionShowsEntityIdAndData) {
   auto container = load("Clips");
   auto object = container->viewContext().insertNewObject("Clip");

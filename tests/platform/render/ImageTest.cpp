@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +12,9 @@
 
 #include "platform/foundation/FileManager.h"
 #include "platform/media/Image.h"
+#include "platform/media/ImageCodec.h"
 #include "platform/render/PngWriter.h"
+#include "platform/render/ScaledImageCache.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "tests/platform/render/RenderFixture.h"
@@ -39,6 +42,39 @@ std::shared_ptr<ui::Image> halves() {
     }
   }
   return std::make_shared<ui::Image>(pixels);
+}
+
+// A JPEG of `width` x `height` with a diagonal ramp, so scaling shows.
+std::shared_ptr<const foundation::Bytes> rampJpeg(int width, int height) {
+  media::Image image(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const auto level = static_cast<std::uint32_t>((x * 255 / width + y * 255 / height) / 2);
+      std::uint32_t argb = 0xff000000u | level << 16 | (255 - level) << 8 | (x % 7) * 30;
+      std::memcpy(image.data() + y * image.stride() + x * 4, &argb, sizeof argb);
+    }
+  }
+  return std::make_shared<const foundation::Bytes>(media::ImageCodec::jpegData(image, 0.8).value());
+}
+
+// Counted from the global queue's threads as well.
+std::atomic<int> decodes = 0;
+
+foundation::Result<media::Image> countedDecode(const foundation::Bytes& bytes) {
+  ++decodes;
+  return media::ImageCodec::decode(bytes);
+}
+
+bool samePixels(const Frame& a, const Frame& b) {
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      if (!(a.at(x, y) == b.at(x, y))) {
+        ADD_FAILURE() << "first difference at " << x << "," << y;
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 class ImageTest : public RenderTest {
@@ -103,6 +139,76 @@ TEST_F(ImageTest, AspectFillCoversItsWholeFrameAndStaysInside) {
   // The middle of the image shows: the halves meet at the frame's centre.
   EXPECT_TRUE(frame.at(25, 40).near(kRed, 8));
   EXPECT_TRUE(frame.at(55, 40).near(kGreen, 8));
+}
+
+// A cover drawn, replaced by another and drawn again (a grid cell scrolled
+// away and back) is decoded only when it is made, and looks as the image
+// decoded from the same bytes always did.
+TEST_F(ImageTest, EncodedImageIsDecodedOnceAndDrawsAsItsPixels) {
+  const auto bytes = rampJpeg(120, 60);
+  struct Case {
+    const char* name;
+    ui::Rect frame;
+    double scale;
+  };
+  for (const Case& c : {Case{"downscaled", {5, 5, 40, 30}, 2}, Case{"upscaled", {0, 0, 80, 80}, 2},
+                        Case{"own size", {0, 0, 60, 30}, 2}}) {
+    SCOPED_TRACE(c.name);
+    decodes = 0;
+    auto cover = ui::Image::fromEncoded(bytes, countedDecode);
+    ASSERT_TRUE(cover);
+    EXPECT_EQ(cover->size().width, 120);
+    auto root = whiteRoot(80, 80);
+    auto view = std::make_shared<ui::ImageView>(c.frame);
+    view->setContentMode(ui::ContentMode::scaleAspectFill);
+    root->addSubview(view);
+
+    view->setImage(cover);
+    render(*root, c.scale);
+    view->setImage(halves());
+    render(*root, c.scale);
+    view->setImage(cover);
+    const Frame again = render(*root, c.scale);
+    EXPECT_EQ(decodes, 1);
+
+    view->setImage(ui::Image::fromData(*bytes));
+    EXPECT_TRUE(samePixels(again, render(*root, c.scale)));
+  }
+
+  // Bytes that fail only past their header draw nothing, and are not tried
+  // again at every frame.
+  decodes = 0;
+  auto truncated = ui::Image::fromEncoded(
+      std::make_shared<const foundation::Bytes>(bytes->begin(), bytes->end() - 40), countedDecode);
+  ASSERT_TRUE(truncated);
+  EXPECT_FALSE(truncated->rasterized(1));
+  EXPECT_FALSE(truncated->rasterized(1));
+  EXPECT_EQ(decodes, 1);
+  EXPECT_FALSE(ui::Image::fromEncoded(std::make_shared<const foundation::Bytes>(20, 0xff)))
+      << "a header that does not read";
+}
+
+// Kept drawings are bounded: past the budget the least recently drawn goes,
+// and only that one is decoded again when asked for.
+TEST_F(ImageTest, ScaledImagesPastTheBudgetDropTheLeastRecentlyDrawn) {
+  render::ScaledImageCache cache(2 * 30 * 15 * 4);
+  decodes = 0;
+  auto a = ui::Image::fromEncoded(rampJpeg(60, 30), countedDecode);
+  auto b = ui::Image::fromEncoded(rampJpeg(60, 30), countedDecode);
+  auto c = ui::Image::fromEncoded(rampJpeg(60, 30), countedDecode);
+  ASSERT_TRUE(a && b && c);
+  auto draw = [&](const std::shared_ptr<ui::Image>& image) {
+    return cache.scaled(*image, 1, 30, 15) != nullptr;
+  };
+  ASSERT_TRUE(draw(a) && draw(b) && draw(a) && draw(c));
+  EXPECT_EQ(decodes, 3) << "each first drawing uses the pixels decoded as it was made";
+  ASSERT_TRUE(draw(a));
+  EXPECT_EQ(decodes, 3) << "a, drawn before c, stayed";
+  ASSERT_TRUE(draw(b));
+  EXPECT_EQ(decodes, 4) << "b, the least recently drawn, was dropped";
+
+  ui::Image unshared(std::make_shared<const media::Image>(60, 30));
+  EXPECT_EQ(cache.scaled(unshared, 1, 30, 15), nullptr) << "an image with no lasting identity";
 }
 
 TEST_F(ImageTest, RenderedImageIsWrittenAsPng) {
