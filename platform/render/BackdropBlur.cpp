@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/render/BoxBlur.h"
+#include "platform/render/PixelBuffer.h"
 #include "platform/ui/Color.h"
 
 namespace render {
@@ -29,13 +30,6 @@ ui::Color tint(ui::BlurEffectStyle style) {
   }
   return {};
 }
-
-struct PixelRect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-};
 
 // Averages each block of `factor` x `factor` pixels (fewer at the far edges)
 // into one pixel of `out`. Channels are summed two at a time in the 16-bit
