@@ -14,8 +14,8 @@
 namespace render {
 namespace {
 
-// Past this many rectangles a frame is drawn and shown as their bounding box,
-// which clips and copies faster than a mosaic.
+// Past this many rectangles a frame is drawn and shown as their bounding box:
+// each rectangle costs a walk of the tree.
 constexpr int kMostRects = 8;
 constexpr std::size_t kNoOrder = std::numeric_limits<std::size_t>::max();
 
@@ -197,7 +197,9 @@ DamageTracker::Damage DamageTracker::update(
     cairo_region_union_rectangle(region.get(), &rect);
   }
   const int count = cairo_region_num_rectangles(region.get());
-  if (count > kMostRects) {
+  // A backdrop taken anew must find all of its area drawn by then, so such
+  // a frame is drawn in one piece.
+  if (count > kMostRects || (count > 1 && !damage.staleBackdrops.empty())) {
     cairo_rectangle_int_t extents;
     cairo_region_get_extents(region.get(), &extents);
     damage.rects.push_back({extents.x, extents.y, extents.width, extents.height});

@@ -31,7 +31,8 @@ class DamageTracker {
   static constexpr double kInkMargin = 4;
 
   struct Damage {
-    // Where to draw and show anew, in the target's pixels.
+    // Where to draw and show anew, in the target's pixels; apart from each
+    // other, and one when a backdrop is to be taken anew.
     std::vector<PixelRect> rects;
     // Visual effect views whose backdrop is to be taken anew.
     std::unordered_set<const ui::View*> staleBackdrops;

@@ -62,19 +62,22 @@ foundation::Result<std::vector<PixelRect>> WindowRenderer::renderChanges(const u
   std::erase_if(backdrops_, [&](const auto& entry) {
     return !tracker_.wasDrawn(entry.first) || damage.staleBackdrops.contains(entry.first);
   });
-  if (!damage.rects.empty()) {
-    damage_ = &damage;
-    foundation::Status drawn = draw(root, target, pixelsPerPoint, &damage.rects);
-    damage_ = nullptr;
-    if (!drawn)
+  // One rectangle at a time: Cairo blends a shadow's mask a little
+  // differently under a clip of several.
+  damage_ = &damage;
+  for (const PixelRect& rect : damage.rects) {
+    if (foundation::Status drawn = draw(root, target, pixelsPerPoint, &rect); !drawn) {
+      damage_ = nullptr;
       return drawn.error();
+    }
   }
+  damage_ = nullptr;
   lastTarget_ = Target{target, pixelsPerPoint};
   return std::move(damage.rects);
 }
 
 foundation::Status WindowRenderer::draw(const ui::View& root, PixelBuffer target,
-                                        double pixelsPerPoint, const std::vector<PixelRect>* clip) {
+                                        double pixelsPerPoint, const PixelRect* clip) {
   CairoSurfacePtr surface(cairo_image_surface_create_for_data(
       target.data, CAIRO_FORMAT_ARGB32, target.width, target.height, target.stride));
   if (cairo_status_t status = cairo_surface_status(surface.get()); status != CAIRO_STATUS_SUCCESS) {
@@ -83,8 +86,7 @@ foundation::Status WindowRenderer::draw(const ui::View& root, PixelBuffer target
   }
   CairoContextPtr cr(cairo_create(surface.get()));
   if (clip != nullptr) {
-    for (const PixelRect& rect : *clip)
-      cairo_rectangle(cr.get(), rect.x, rect.y, rect.width, rect.height);
+    cairo_rectangle(cr.get(), clip->x, clip->y, clip->width, clip->height);
     cairo_clip(cr.get());
   }
   cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);

@@ -55,7 +55,7 @@ class WindowRenderer {
  private:
   // Draws `root` into `target`, only within `clip` when given.
   foundation::Status draw(const ui::View& root, PixelBuffer target, double pixelsPerPoint,
-                          const std::vector<PixelRect>* clip);
+                          const PixelRect* clip);
   // The one traversal: skip what is invisible, then shadow, background,
   // clipping, the view's own content, sublayers, subviews and the border.
   void drawView(cairo_t* cr, const ui::View& view);

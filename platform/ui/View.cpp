@@ -149,7 +149,7 @@ void View::insertSubview(std::shared_ptr<View> view, std::size_t index) {
   view->superview_ = this;
   subviews_.insert(
       subviews_.begin() + static_cast<std::ptrdiff_t>(std::min(index, subviews_.size())), view);
-  setNeedsDisplay();
+  // Only the moved views are drawn anew: this one's own drawing is as it was.
   view->setSubtreeNeedsDisplay();
   if (hadWindow != (view->window() != nullptr))
     view->notifyMovedToWindow();
@@ -172,7 +172,7 @@ void View::removeFromSuperview() {
     return;
   const bool hadWindow = window() != nullptr;
   if (hadWindow)
-    parent->setNeedsDisplay();
+    parent->markWindowNeedsDisplay();
   auto& siblings = parent->subviews_;
   const auto found = std::find_if(siblings.begin(), siblings.end(),
                                   [this](const auto& subview) { return subview.get() == this; });
@@ -314,6 +314,10 @@ bool View::endEditing(bool force) {
 
 void View::setNeedsDisplay() {
   displayStamp_ = nextDisplayStamp();
+  markWindowNeedsDisplay();
+}
+
+void View::markWindowNeedsDisplay() const {
   const View* root = this;
   while (root->superview_)
     root = root->superview_;
