@@ -1,8 +1,10 @@
 // The reference side of the window benchmarks: a bare SDL window of the
 // same size, presenting through the same window surface path as the app.
-// Usage: bare_window startup | redraw <seconds> | idle <seconds>
+// Usage: bare_window startup | redraw <seconds> | renderer <seconds> | idle <seconds>
 //   startup: opens, fills and shows one frame, prints "frame", exits;
 //   redraw: refills and shows the whole window at 60 fps;
+//   renderer: the same through SDL's default renderer (OpenGL, in software
+//     on machines without a GPU), the common way to draw an SDL window;
 //   idle: waits for events.
 // The window is RECLIP_SCALE (default 2) times 390 x 844.
 #include <SDL.h>
@@ -39,14 +41,20 @@ void pumpEvents() {
 }
 
 // A whole new frame: every pixel written, all of it shown.
-void showFrame(SDL_Window* window, int frame) {
-  SDL_Surface* surface = SDL_GetWindowSurface(window);
+void showFrame(SDL_Window* window, SDL_Renderer* renderer, int frame) {
   const auto level = static_cast<Uint8>(128 + frame % 128);
+  if (renderer != nullptr) {
+    SDL_SetRenderDrawColor(renderer, level, level, 255, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderPresent(renderer);
+    return;
+  }
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
   SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, level, level, 255));
   SDL_UpdateWindowSurface(window);
 }
 
-void redraw(SDL_Window* window, double seconds) {
+void redraw(SDL_Window* window, SDL_Renderer* renderer, double seconds) {
   using Clock = std::chrono::steady_clock;
   const auto period = std::chrono::duration_cast<Clock::duration>(
       std::chrono::duration<double>(windowbench::kFrameSeconds));
@@ -65,9 +73,10 @@ void redraw(SDL_Window* window, double seconds) {
     }
     const auto began = Clock::now();
     pumpEvents();
-    showFrame(window, frame);
+    showFrame(window, renderer, frame);
     if (measuring)
-      frameMillis.push_back(std::chrono::duration<double, std::milli>(Clock::now() - began).count());
+      frameMillis.push_back(
+          std::chrono::duration<double, std::milli>(Clock::now() - began).count());
     next += period;
     std::this_thread::sleep_until(next);
   }
@@ -103,17 +112,28 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (mode == "startup") {
-    showFrame(window, 0);
+    showFrame(window, nullptr, 0);
     std::printf("frame\n");
     std::fflush(stdout);
   } else if (mode == "redraw") {
-    showFrame(window, 0);
-    redraw(window, seconds);
+    showFrame(window, nullptr, 0);
+    redraw(window, nullptr, seconds);
+  } else if (mode == "renderer") {
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+    if (renderer == nullptr) {
+      std::fprintf(stderr, "no renderer: %s\n", SDL_GetError());
+      return 1;
+    }
+    showFrame(window, renderer, 0);
+    redraw(window, renderer, seconds);
+    SDL_DestroyRenderer(renderer);
   } else if (mode == "idle") {
-    showFrame(window, 0);
+    showFrame(window, nullptr, 0);
     idle(seconds);
   } else {
-    std::fprintf(stderr, "usage: bare_window startup | redraw <seconds> | idle <seconds>\n");
+    std::fprintf(stderr,
+                 "usage: bare_window startup | redraw <seconds> | renderer <seconds> | idle "
+                 "<seconds>\n");
     return 2;
   }
   SDL_DestroyWindow(window);

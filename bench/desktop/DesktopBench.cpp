@@ -7,7 +7,8 @@
 //     p95 <= 8 ms and no frame over 16.7 ms on the way back, where every
 //     cover shown has been shown before. Reference: a whole-window present.
 //   - loading view showing, over the grid of 1,000 reposts: process CPU
-//     <= 0.25x the bare window redrawing all of itself at 60 fps.
+//     <= 0.25x the bare window redrawing all of itself at 60 fps; printed
+//     beside it, the same bare window drawn through SDL's default renderer.
 //   - start-up to first frame with 1,000 stored reposts (the launch as the
 //     app runs it), from the spawn to the first frame shown: <= 2x the bare
 //     window's first frame.
@@ -159,7 +160,8 @@ void childDrag() {
   ui::Point finger{grid.midX(), grid.midY()};
   window.sendTouch(ui::TouchPhase::began, finger);
   std::vector<double> all;
-  std::vector<double> seen;  // frames showing only covers shown before
+  std::vector<double> seen;    // frames showing only covers shown before
+  std::vector<double> layout;  // the touch: scrolling, cells and their covers
   windowbench::Stretch stretch;
   stretch.start();
   auto next = Clock::now();
@@ -171,6 +173,7 @@ void childDrag() {
     const auto began = Clock::now();
     finger.y += frame < kDragFrames / 2 ? -kDragPointsPerFrame : kDragPointsPerFrame;
     window.sendTouch(ui::TouchPhase::moved, finger);
+    layout.push_back(std::chrono::duration<double, std::milli>(Clock::now() - began).count());
     dispatch::RunLoop::main().runUntilIdle();
     // The desktop draws at the end of the turn when the frame is due; when
     // the run loop judged it a hair early, it is drawn here.
@@ -189,7 +192,8 @@ void childDrag() {
   for (double millis : seen)
     late += millis > 1000 * windowbench::kFrameSeconds ? 1 : 0;
   stretch.stop(windowbench::frameFigures(all, "frame") + " " +
-               windowbench::frameFigures(seen, "seen") + " seen_late=" + std::to_string(late));
+               windowbench::frameFigures(seen, "seen") + " " +
+               windowbench::frameFigures(layout, "layout") + " seen_late=" + std::to_string(late));
 }
 
 // The launch as the app runs it, until its first frame is on screen.
@@ -310,18 +314,21 @@ double loadAverage() {
 int parent(const std::string& self, int rounds) {
   const std::string bare = (std::filesystem::path(self).parent_path() / "bare_window").string();
   const std::string seconds = std::to_string(kSeconds);
-  std::printf("window benchmarks: %d rounds, A (app) B (bare SDL window) in turn; load average %.2f\n",
-              rounds, loadAverage());
+  std::printf(
+      "window benchmarks: %d rounds, A (app) B (bare SDL window) in turn; load average %.2f\n",
+      rounds, loadAverage());
   std::fflush(stdout);
 
   // Grid drag.
-  std::vector<double> p95s, seenMax, late, barePresent, dragCpu;
+  std::vector<double> p95s, medians, layoutP95s, seenMax, late, barePresent, dragCpu;
   for (int round = 0; round < rounds; ++round) {
     ChildRun app = runChild({self, "--child", "drag"});
     ChildRun ref = runChild({bare, "redraw", "2"});
     if (!app.ok || !ref.ok)
       return 1;
     p95s.push_back(app.figures["frame_p95"]);
+    medians.push_back(app.figures["frame_p50"]);
+    layoutP95s.push_back(app.figures["layout_p95"]);
     seenMax.push_back(app.figures["seen_max"]);
     late.push_back(app.figures["seen_late"]);
     dragCpu.push_back(cpuShare(app));
@@ -329,31 +336,37 @@ int parent(const std::string& self, int rounds) {
   }
   std::printf(
       "grid drag, %d reposts, scale 2: main-thread work per frame p95 median %.2f ms (min %.2f; "
-      "goal <= 8 ms): %s; frames over 16.7 ms on the way back (covers seen before): median %.0f, "
+      "goal <= 8 ms): %s; median frame %.2f ms, of which the touch (scrolling, cells, covers) "
+      "p95 %.2f ms; frames over 16.7 ms on the way back (covers seen before): median %.0f, "
       "max %.0f (goal 0): %s; slowest such frame %.2f ms; CPU %.0f %% of a core; reference: the "
       "bare window's whole-window present %.2f ms\n",
-      kReposts, median(p95s), minimum(p95s), verdict(median(p95s) <= 8), median(late),
-      *std::max_element(late.begin(), late.end()),
+      kReposts, median(p95s), minimum(p95s), verdict(median(p95s) <= 8), median(medians),
+      median(layoutP95s), median(late), *std::max_element(late.begin(), late.end()),
       verdict(*std::max_element(late.begin(), late.end()) == 0), median(seenMax),
       100 * median(dragCpu), median(barePresent));
   std::fflush(stdout);
 
   // Loading view.
-  std::vector<double> ratios, appCpu, refCpu;
+  std::vector<double> ratios, appCpu, refCpu, glCpu, glRatios;
   for (int round = 0; round < rounds; ++round) {
     ChildRun app = runChild({self, "--child", "loading"});
     ChildRun ref = runChild({bare, "redraw", seconds});
-    if (!app.ok || !ref.ok)
+    ChildRun gl = runChild({bare, "renderer", seconds});
+    if (!app.ok || !ref.ok || !gl.ok)
       return 1;
     appCpu.push_back(cpuShare(app));
     refCpu.push_back(cpuShare(ref));
+    glCpu.push_back(cpuShare(gl));
     ratios.push_back(cpuShare(app) / cpuShare(ref));
+    glRatios.push_back(cpuShare(app) / cpuShare(gl));
   }
   std::printf(
       "loading view showing: CPU %.1f %% of a core vs the bare window redrawing all of itself at "
-      "60 fps %.1f %% (medians); ratio min %.2f median %.2f (goal <= 0.25): %s\n",
+      "60 fps through the same surface path %.1f %% (medians); ratio min %.2f median %.2f (goal "
+      "<= 0.25): %s; beside the bare window through SDL's default renderer (%.1f %%): ratio min "
+      "%.2f median %.2f\n",
       100 * median(appCpu), 100 * median(refCpu), minimum(ratios), median(ratios),
-      verdict(median(ratios) <= 0.25));
+      verdict(median(ratios) <= 0.25), 100 * median(glCpu), minimum(glRatios), median(glRatios));
   std::fflush(stdout);
 
   // Start-up to first frame.

@@ -69,6 +69,17 @@ PixelRect toPixels(ui::Rect rect, double scale, int width, int height) {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
+// The pixels wholly inside `rect`.
+PixelRect innerPixels(ui::Rect rect, double scale) {
+  if (rect.isEmpty())
+    return {};
+  const int x0 = static_cast<int>(std::ceil(rect.minX() * scale));
+  const int y0 = static_cast<int>(std::ceil(rect.minY() * scale));
+  const int x1 = static_cast<int>(std::floor(rect.maxX() * scale));
+  const int y1 = static_cast<int>(std::floor(rect.maxY() * scale));
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
 bool meet(const PixelRect& a, const PixelRect& b) {
   return a.width > 0 && a.height > 0 && b.width > 0 && b.height > 0 && a.x < b.x + b.width &&
          b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
@@ -111,6 +122,7 @@ void DamageTracker::collect(const ui::View& view, ui::Point offset, ui::Rect cli
       effectView != nullptr && effectView->effect()) {
     item.backdrop = true;
     item.backdropArea = placed;
+    item.shownArea = placed.intersection(clip);
   }
   items.emplace_back(&view, item);
   const ui::Point inner = origin - boundsOrigin;
@@ -186,6 +198,12 @@ DamageTracker::Damage DamageTracker::update(
       changes.push_back({area, item.order, found == last.end() ? kNoOrder : found->second.order});
       grew = true;
     }
+  }
+
+  for (const auto& [view, item] : items) {
+    if (item.backdrop && item.alpha >= 1 && view->layer().cornerRadius() <= 0 &&
+        !damage.staleBackdrops.contains(view))
+      damage.covers.push_back({view, innerPixels(item.shownArea, pixelsPerPoint)});
   }
 
   CairoRegionPtr region(cairo_region_create());

@@ -36,6 +36,13 @@ class DamageTracker {
     std::vector<PixelRect> rects;
     // Visual effect views whose backdrop is to be taken anew.
     std::unordered_set<const ui::View*> staleBackdrops;
+    // Kept backdrops that fill the pixels given, square and not faded, in
+    // drawing order: when opaque, nothing drawn before them shows there.
+    struct Cover {
+      const ui::View* view;
+      PixelRect area;
+    };
+    std::vector<Cover> covers;
   };
 
   // Compares `root` as it looks now with the last frame noted, for a target
@@ -56,6 +63,7 @@ class DamageTracker {
     std::size_t order = 0;
     bool backdrop = false;
     ui::Rect backdropArea;  // the whole effect view: the blur reads all of it
+    ui::Rect shownArea;     // the part of the effect view its ancestors let show
   };
   using Items = std::vector<std::pair<const ui::View*, Item>>;
 

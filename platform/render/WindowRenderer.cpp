@@ -33,6 +33,12 @@ ui::ContentMode contentMode(ui::ContentGravity gravity) {
   return ui::ContentMode::scaleToFill;
 }
 
+bool contains(const PixelRect& outer, const PixelRect& inner) {
+  return inner.x >= outer.x && inner.y >= outer.y &&
+         inner.x + inner.width <= outer.x + outer.width &&
+         inner.y + inner.height <= outer.y + outer.height;
+}
+
 bool sameBuffer(const PixelBuffer& a, const PixelBuffer& b) {
   return a.data == b.data && a.width == b.width && a.height == b.height && a.stride == b.stride;
 }
@@ -66,7 +72,10 @@ foundation::Result<std::vector<PixelRect>> WindowRenderer::renderChanges(const u
   // differently under a clip of several.
   damage_ = &damage;
   for (const PixelRect& rect : damage.rects) {
-    if (foundation::Status drawn = draw(root, target, pixelsPerPoint, &rect); !drawn) {
+    coveredUntil_ = coverOf(rect);
+    foundation::Status drawn = draw(root, target, pixelsPerPoint, &rect);
+    coveredUntil_ = nullptr;
+    if (!drawn) {
       damage_ = nullptr;
       return drawn.error();
     }
@@ -74,6 +83,15 @@ foundation::Result<std::vector<PixelRect>> WindowRenderer::renderChanges(const u
   damage_ = nullptr;
   lastTarget_ = Target{target, pixelsPerPoint};
   return std::move(damage.rects);
+}
+
+const ui::View* WindowRenderer::coverOf(const PixelRect& rect) const {
+  for (auto cover = damage_->covers.rbegin(); cover != damage_->covers.rend(); ++cover) {
+    auto kept = backdrops_.find(cover->view);
+    if (kept != backdrops_.end() && kept->second.isOpaque() && contains(cover->area, rect))
+      return cover->view;
+  }
+  return nullptr;
 }
 
 foundation::Status WindowRenderer::draw(const ui::View& root, PixelBuffer target,
@@ -139,24 +157,30 @@ void WindowRenderer::drawView(cairo_t* cr, const ui::View& view) {
     cairo_restore(cr);
     return;
   }
+  // Under an opaque backdrop only what comes after it is drawn.
+  const bool covered = coveredUntil_ != nullptr && coveredUntil_ != &view;
+  if (coveredUntil_ == &view)
+    coveredUntil_ = nullptr;
   // Taken before any group, which would start out empty.
   std::optional<BackdropBlur> taken;
-  const BackdropBlur* backdrop = backdropFor(cr, view, local, taken);
+  const BackdropBlur* backdrop = covered ? nullptr : backdropFor(cr, view, local, taken);
   bool grouped = alpha < 1;
   if (grouped)
     cairo_push_group(cr);
 
   CairoCanvas canvas(cr, pixelsPerPoint_, &images_);
-  drawShadow(cr, view, local);
-  if (backdrop) {
-    cairo_save(cr);
-    CairoCanvas::addRoundedRect(cr, local, layer.cornerRadius());
-    cairo_clip(cr);
-    backdrop->paint(cr);
-    cairo_restore(cr);
-  }
-  if (auto background = view.backgroundColor()) {
-    canvas.fillRoundedRect(local, layer.cornerRadius(), *background);
+  if (!covered) {
+    drawShadow(cr, view, local);
+    if (backdrop) {
+      cairo_save(cr);
+      CairoCanvas::addRoundedRect(cr, local, layer.cornerRadius());
+      cairo_clip(cr);
+      backdrop->paint(cr);
+      cairo_restore(cr);
+    }
+    if (auto background = view.backgroundColor()) {
+      canvas.fillRoundedRect(local, layer.cornerRadius(), *background);
+    }
   }
 
   cairo_save(cr);
@@ -165,20 +189,23 @@ void WindowRenderer::drawView(cairo_t* cr, const ui::View& view) {
     cairo_clip(cr);
   }
   cairo_translate(cr, -bounds.origin.x, -bounds.origin.y);
-  // What it draws stays near its rectangle: outside the clip it is not drawn.
-  const double margin = DamageTracker::kInkMargin;
-  if (local.insetBy(-margin, -margin).intersects(clip)) {
-    cairo_save(cr);
-    view.drawContent(canvas);
-    cairo_restore(cr);
+  if (!covered) {
+    // What it draws stays near its rectangle: outside the clip it is not drawn.
+    const double margin = DamageTracker::kInkMargin;
+    if (local.insetBy(-margin, -margin).intersects(clip)) {
+      cairo_save(cr);
+      view.drawContent(canvas);
+      cairo_restore(cr);
+    }
+    for (const auto& sublayer : layer.sublayers())
+      drawSublayer(cr, *sublayer);
   }
-  for (const auto& sublayer : layer.sublayers())
-    drawSublayer(cr, *sublayer);
   for (const auto& subview : view.subviews())
     drawView(cr, *subview);
   cairo_restore(cr);
 
-  drawBorder(cr, layer, local);
+  if (coveredUntil_ == nullptr)
+    drawBorder(cr, layer, local);
   if (grouped) {
     cairo_pop_group_to_source(cr);
     cairo_paint_with_alpha(cr, alpha);

@@ -56,6 +56,8 @@ class WindowRenderer {
   // Draws `root` into `target`, only within `clip` when given.
   foundation::Status draw(const ui::View& root, PixelBuffer target, double pixelsPerPoint,
                           const PixelRect* clip);
+  // The last opaque kept backdrop that fills `rect`, if any.
+  const ui::View* coverOf(const PixelRect& rect) const;
   // The one traversal: skip what is invisible, then shadow, background,
   // clipping, the view's own content, sublayers, subviews and the border.
   void drawView(cairo_t* cr, const ui::View& view);
@@ -76,6 +78,9 @@ class WindowRenderer {
   DamageTracker tracker_;
   // Set while `renderChanges` draws.
   const DamageTracker::Damage* damage_ = nullptr;
+  // While set, views are drawn only from this one on: an opaque backdrop
+  // hides all before it in the rectangle being drawn.
+  const ui::View* coveredUntil_ = nullptr;
   std::unordered_map<const ui::View*, BackdropBlur> backdrops_;
   struct Target {
     PixelBuffer buffer;
