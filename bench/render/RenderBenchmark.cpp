@@ -124,7 +124,10 @@ void BM_HomeFrameWithBlurAndPopup(benchmark::State& state) {
   media::Image frame(static_cast<int>(kWidth * kScale), static_cast<int>(kHeight * kScale));
   render::PixelBuffer target{frame.data(), frame.width(), frame.height(), frame.stride()};
   for (auto _ : state) {
-    renderer.render(*screen, target, kScale);
+    if (!renderer.render(*screen, target, kScale)) {
+      state.SkipWithError("the frame could not be drawn");
+      break;
+    }
     benchmark::DoNotOptimize(frame.data());
   }
   if (const char* path = std::getenv("RECLIP_RENDER_PNG")) {

@@ -9,12 +9,8 @@ namespace desktop {
 // Sole owners of SDL objects, so every exit path releases them.
 struct SdlDeleter {
   void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
-  void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
-  void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
 };
 
 using SdlWindowPtr = std::unique_ptr<SDL_Window, SdlDeleter>;
-using SdlRendererPtr = std::unique_ptr<SDL_Renderer, SdlDeleter>;
-using SdlTexturePtr = std::unique_ptr<SDL_Texture, SdlDeleter>;
 
 }  // namespace desktop

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/render/BoxBlur.h"
+#include "platform/render/PixelBuffer.h"
 #include "platform/ui/Color.h"
 
 namespace render {
@@ -29,13 +30,6 @@ ui::Color tint(ui::BlurEffectStyle style) {
   }
   return {};
 }
-
-struct PixelRect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-};
 
 // Averages each block of `factor` x `factor` pixels (fewer at the far edges)
 // into one pixel of `out`. Channels are summed two at a time in the 16-bit
@@ -103,10 +97,21 @@ void applyTint(std::uint8_t* data, int width, int height, int stride, ui::Color 
   }
 }
 
+bool allOpaque(const std::uint8_t* data, int width, int height, int stride) {
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row = data + static_cast<std::ptrdiff_t>(y) * stride;
+    for (int x = 0; x < width; ++x) {
+      if (row[x * 4 + 3] != 255)
+        return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
-BackdropBlur::BackdropBlur(CairoSurfacePtr surface, int factor, double deviceX, double deviceY)
-    : surface_(std::move(surface)), factor_(factor), deviceX_(deviceX), deviceY_(deviceY) {}
+BackdropBlur::BackdropBlur(CairoSurfacePtr surface, double deviceX, double deviceY, bool opaque)
+    : surface_(std::move(surface)), deviceX_(deviceX), deviceY_(deviceY), opaque_(opaque) {}
 
 std::optional<BackdropBlur> BackdropBlur::capture(cairo_t* cr, ui::Rect rect,
                                                   ui::BlurEffectStyle style,
@@ -153,18 +158,32 @@ std::optional<BackdropBlur> BackdropBlur::capture(cairo_t* cr, ui::Rect rect,
   BoxBlur::blurARGB(pixels, smallWidth, smallHeight, stride, radius);
   applyTint(pixels, smallWidth, smallHeight, stride, tint(style));
   cairo_surface_mark_dirty(small.get());
-  return BackdropBlur(std::move(small), factor, left - offsetX, top - offsetY);
+
+  // Scaled up once here, so each paint is a plain copy: a kept backdrop is
+  // painted on every frame that draws over it.
+  CairoSurfacePtr full(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, area.width, area.height));
+  if (cairo_surface_status(full.get()) != CAIRO_STATUS_SUCCESS)
+    return std::nullopt;
+  CairoContextPtr scaler(cairo_create(full.get()));
+  cairo_scale(scaler.get(), factor, factor);
+  cairo_set_source_surface(scaler.get(), small.get(), 0, 0);
+  cairo_pattern_set_extend(cairo_get_source(scaler.get()), CAIRO_EXTEND_PAD);
+  cairo_pattern_set_filter(cairo_get_source(scaler.get()), CAIRO_FILTER_BILINEAR);
+  cairo_set_operator(scaler.get(), CAIRO_OPERATOR_SOURCE);
+  cairo_paint(scaler.get());
+  cairo_surface_flush(full.get());
+  return BackdropBlur(std::move(full), left - offsetX, top - offsetY,
+                      allOpaque(pixels, smallWidth, smallHeight, stride));
 }
 
 void BackdropBlur::paint(cairo_t* cr) const {
+  // The copy covers the view's pixels; the caller clips to the view.
   cairo_save(cr);
   cairo_identity_matrix(cr);
-  cairo_translate(cr, deviceX_, deviceY_);
-  cairo_scale(cr, factor_, factor_);
-  cairo_set_source_surface(cr, surface_.get(), 0, 0);
-  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-  cairo_paint(cr);
+  cairo_set_source_surface(cr, surface_.get(), deviceX_, deviceY_);
+  cairo_rectangle(cr, deviceX_, deviceY_, cairo_image_surface_get_width(surface_.get()),
+                  cairo_image_surface_get_height(surface_.get()));
+  cairo_fill(cr);
   cairo_restore(cr);
 }
 

@@ -11,8 +11,8 @@
 namespace render {
 
 // The blurred, tinted copy of what has been drawn behind a visual effect
-// view. The copy is taken at one pixel for every few points, which the blur
-// hides, and drawn back scaled up.
+// view. The copy is blurred at one pixel for every few points, which the blur
+// hides, and kept scaled up to the target's pixels.
 class BackdropBlur {
  public:
   // Copies and blurs what the current target of `cr` holds under `rect`
@@ -22,14 +22,16 @@ class BackdropBlur {
 
   // Paints the copy where it was taken, within the current clip of `cr`.
   void paint(cairo_t* cr) const;
+  // Whether the copy hides all that lies under it.
+  bool isOpaque() const { return opaque_; }
 
  private:
-  BackdropBlur(CairoSurfacePtr surface, int factor, double deviceX, double deviceY);
+  BackdropBlur(CairoSurfacePtr surface, double deviceX, double deviceY, bool opaque);
 
   CairoSurfacePtr surface_;
-  int factor_;      // device pixels a pixel of the copy stands for, each way
   double deviceX_;  // the copy's top left on the target, device space
   double deviceY_;
+  bool opaque_;
 };
 
 }  // namespace render

@@ -13,6 +13,7 @@ struct CairoDeleter {
   void operator()(cairo_t* cr) const { cairo_destroy(cr); }
   void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
   void operator()(cairo_pattern_t* pattern) const { cairo_pattern_destroy(pattern); }
+  void operator()(cairo_region_t* region) const { cairo_region_destroy(region); }
   void operator()(cairo_font_options_t* options) const { cairo_font_options_destroy(options); }
   void operator()(PangoFontDescription* description) const {
     pango_font_description_free(description);
@@ -30,6 +31,7 @@ struct CairoDeleter {
 using CairoContextPtr = std::unique_ptr<cairo_t, CairoDeleter>;
 using CairoSurfacePtr = std::unique_ptr<cairo_surface_t, CairoDeleter>;
 using CairoPatternPtr = std::unique_ptr<cairo_pattern_t, CairoDeleter>;
+using CairoRegionPtr = std::unique_ptr<cairo_region_t, CairoDeleter>;
 using CairoFontOptionsPtr = std::unique_ptr<cairo_font_options_t, CairoDeleter>;
 using PangoFontDescriptionPtr = std::unique_ptr<PangoFontDescription, CairoDeleter>;
 using PangoAttrListPtr = std::unique_ptr<PangoAttrList, CairoDeleter>;

@@ -13,4 +13,14 @@ struct PixelBuffer {
   int stride = 0;
 };
 
+// A rectangle of whole pixels of a buffer.
+struct PixelRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+
+  bool operator==(const PixelRect&) const = default;
+};
+
 }  // namespace render

@@ -17,9 +17,6 @@ namespace {
 
 constexpr const char* kErrorDomain = "render.WindowRenderer";
 
-// Views this transparent are not drawn, as they take no touches either.
-constexpr double kInvisibleAlpha = 0.01;
-
 int toPixels(double points, double scale) {
   return static_cast<int>(std::lround(points * scale));
 }
@@ -36,12 +33,14 @@ ui::ContentMode contentMode(ui::ContentGravity gravity) {
   return ui::ContentMode::scaleToFill;
 }
 
-std::optional<BackdropBlur> backdropOf(cairo_t* cr, const ui::View& view, ui::Rect local,
-                                       double pixelsPerPoint) {
-  auto* effectView = dynamic_cast<const ui::VisualEffectView*>(&view);
-  if (effectView == nullptr || !effectView->effect())
-    return std::nullopt;
-  return BackdropBlur::capture(cr, local, effectView->effect()->style, pixelsPerPoint);
+bool contains(const PixelRect& outer, const PixelRect& inner) {
+  return inner.x >= outer.x && inner.y >= outer.y &&
+         inner.x + inner.width <= outer.x + outer.width &&
+         inner.y + inner.height <= outer.y + outer.height;
+}
+
+bool sameBuffer(const PixelBuffer& a, const PixelBuffer& b) {
+  return a.data == b.data && a.width == b.width && a.height == b.height && a.stride == b.stride;
 }
 
 }  // namespace
@@ -52,6 +51,51 @@ WindowRenderer::WindowRenderer() {
 
 foundation::Status WindowRenderer::render(const ui::View& root, PixelBuffer target,
                                           double pixelsPerPoint) {
+  return draw(root, target, pixelsPerPoint, nullptr);
+}
+
+foundation::Result<std::vector<PixelRect>> WindowRenderer::renderChanges(const ui::View& root,
+                                                                         PixelBuffer target,
+                                                                         double pixelsPerPoint) {
+  const bool whole = !lastTarget_ || !sameBuffer(lastTarget_->buffer, target) ||
+                     lastTarget_->pixelsPerPoint != pixelsPerPoint;
+  // Until this frame is drawn, the target holds no frame to build on.
+  lastTarget_.reset();
+  DamageTracker::Damage damage =
+      tracker_.update(root, pixelsPerPoint, target.width, target.height, whole,
+                      [this](const ui::View& view) { return backdrops_.contains(&view); });
+  // Views gone may have left their addresses to new ones.
+  std::erase_if(backdrops_, [&](const auto& entry) {
+    return !tracker_.wasDrawn(entry.first) || damage.staleBackdrops.contains(entry.first);
+  });
+  // One rectangle at a time: Cairo blends a shadow's mask a little
+  // differently under a clip of several.
+  damage_ = &damage;
+  for (const PixelRect& rect : damage.rects) {
+    coveredUntil_ = coverOf(rect);
+    foundation::Status drawn = draw(root, target, pixelsPerPoint, &rect);
+    coveredUntil_ = nullptr;
+    if (!drawn) {
+      damage_ = nullptr;
+      return drawn.error();
+    }
+  }
+  damage_ = nullptr;
+  lastTarget_ = Target{target, pixelsPerPoint};
+  return std::move(damage.rects);
+}
+
+const ui::View* WindowRenderer::coverOf(const PixelRect& rect) const {
+  for (auto cover = damage_->covers.rbegin(); cover != damage_->covers.rend(); ++cover) {
+    auto kept = backdrops_.find(cover->view);
+    if (kept != backdrops_.end() && kept->second.isOpaque() && contains(cover->area, rect))
+      return cover->view;
+  }
+  return nullptr;
+}
+
+foundation::Status WindowRenderer::draw(const ui::View& root, PixelBuffer target,
+                                        double pixelsPerPoint, const PixelRect* clip) {
   CairoSurfacePtr surface(cairo_image_surface_create_for_data(
       target.data, CAIRO_FORMAT_ARGB32, target.width, target.height, target.stride));
   if (cairo_status_t status = cairo_surface_status(surface.get()); status != CAIRO_STATUS_SUCCESS) {
@@ -59,6 +103,10 @@ foundation::Status WindowRenderer::render(const ui::View& root, PixelBuffer targ
         kErrorDomain, static_cast<int>(status), cairo_status_to_string(status), {}};
   }
   CairoContextPtr cr(cairo_create(surface.get()));
+  if (clip != nullptr) {
+    cairo_rectangle(cr.get(), clip->x, clip->y, clip->width, clip->height);
+    cairo_clip(cr.get());
+  }
   cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
   cairo_paint(cr.get());
   cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
@@ -90,7 +138,7 @@ void WindowRenderer::drawView(cairo_t* cr, const ui::View& view) {
   if (view.isHidden())
     return;
   double alpha = view.presentationAlpha();
-  if (alpha < kInvisibleAlpha)
+  if (alpha < DamageTracker::kInvisibleAlpha)
     return;
   ui::Rect frame = view.presentationFrame();
   ui::Rect bounds = view.presentationBounds();
@@ -99,27 +147,40 @@ void WindowRenderer::drawView(cairo_t* cr, const ui::View& view) {
 
   cairo_save(cr);
   cairo_translate(cr, frame.origin.x, frame.origin.y);
-  if (isClippedAway(cr, view, local)) {
+  double x0 = 0;
+  double y0 = 0;
+  double x1 = 0;
+  double y1 = 0;
+  cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+  const ui::Rect clip{x0, y0, x1 - x0, y1 - y0};
+  if (isClippedAway(view, local, clip)) {
     cairo_restore(cr);
     return;
   }
+  // Under an opaque backdrop only what comes after it is drawn.
+  const bool covered = coveredUntil_ != nullptr && coveredUntil_ != &view;
+  if (coveredUntil_ == &view)
+    coveredUntil_ = nullptr;
   // Taken before any group, which would start out empty.
-  std::optional<BackdropBlur> backdrop = backdropOf(cr, view, local, pixelsPerPoint_);
+  std::optional<BackdropBlur> taken;
+  const BackdropBlur* backdrop = covered ? nullptr : backdropFor(cr, view, local, taken);
   bool grouped = alpha < 1;
   if (grouped)
     cairo_push_group(cr);
 
   CairoCanvas canvas(cr, pixelsPerPoint_, &images_);
-  drawShadow(cr, view, local);
-  if (backdrop) {
-    cairo_save(cr);
-    CairoCanvas::addRoundedRect(cr, local, layer.cornerRadius());
-    cairo_clip(cr);
-    backdrop->paint(cr);
-    cairo_restore(cr);
-  }
-  if (auto background = view.backgroundColor()) {
-    canvas.fillRoundedRect(local, layer.cornerRadius(), *background);
+  if (!covered) {
+    drawShadow(cr, view, local);
+    if (backdrop) {
+      cairo_save(cr);
+      CairoCanvas::addRoundedRect(cr, local, layer.cornerRadius());
+      cairo_clip(cr);
+      backdrop->paint(cr);
+      cairo_restore(cr);
+    }
+    if (auto background = view.backgroundColor()) {
+      canvas.fillRoundedRect(local, layer.cornerRadius(), *background);
+    }
   }
 
   cairo_save(cr);
@@ -128,16 +189,23 @@ void WindowRenderer::drawView(cairo_t* cr, const ui::View& view) {
     cairo_clip(cr);
   }
   cairo_translate(cr, -bounds.origin.x, -bounds.origin.y);
-  cairo_save(cr);
-  view.drawContent(canvas);
-  cairo_restore(cr);
-  for (const auto& sublayer : layer.sublayers())
-    drawSublayer(cr, *sublayer);
+  if (!covered) {
+    // What it draws stays near its rectangle: outside the clip it is not drawn.
+    const double margin = DamageTracker::kInkMargin;
+    if (local.insetBy(-margin, -margin).intersects(clip)) {
+      cairo_save(cr);
+      view.drawContent(canvas);
+      cairo_restore(cr);
+    }
+    for (const auto& sublayer : layer.sublayers())
+      drawSublayer(cr, *sublayer);
+  }
   for (const auto& subview : view.subviews())
     drawView(cr, *subview);
   cairo_restore(cr);
 
-  drawBorder(cr, layer, local);
+  if (coveredUntil_ == nullptr)
+    drawBorder(cr, layer, local);
   if (grouped) {
     cairo_pop_group_to_source(cr);
     cairo_paint_with_alpha(cr, alpha);
@@ -145,16 +213,34 @@ void WindowRenderer::drawView(cairo_t* cr, const ui::View& view) {
   cairo_restore(cr);
 }
 
-bool WindowRenderer::isClippedAway(cairo_t* cr, const ui::View& view, ui::Rect local) {
+bool WindowRenderer::isClippedAway(const ui::View& view, ui::Rect local, ui::Rect clip) {
   // A view that does not clip may have subviews anywhere, and a shadow.
-  if (!view.layer().masksToBounds())
-    return false;
-  double x0 = 0;
-  double y0 = 0;
-  double x1 = 0;
-  double y1 = 0;
-  cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
-  return !local.intersects({x0, y0, x1 - x0, y1 - y0});
+  return view.layer().masksToBounds() && !local.intersects(clip);
+}
+
+const BackdropBlur* WindowRenderer::backdropFor(cairo_t* cr, const ui::View& view, ui::Rect local,
+                                                std::optional<BackdropBlur>& taken) {
+  auto* effectView = dynamic_cast<const ui::VisualEffectView*>(&view);
+  if (effectView == nullptr || !effectView->effect())
+    return nullptr;
+  auto capture = [&] {
+    return BackdropBlur::capture(cr, local, effectView->effect()->style, pixelsPerPoint_);
+  };
+  if (damage_ == nullptr) {
+    taken = capture();
+    return taken ? &*taken : nullptr;
+  }
+  if (!damage_->staleBackdrops.contains(&view)) {
+    if (auto found = backdrops_.find(&view); found != backdrops_.end())
+      return &found->second;
+  }
+  // A stale backdrop lies wholly in the damage, drawn anew beneath by now.
+  std::optional<BackdropBlur> captured = capture();
+  if (!captured) {
+    backdrops_.erase(&view);
+    return nullptr;
+  }
+  return &backdrops_.insert_or_assign(&view, std::move(*captured)).first->second;
 }
 
 void WindowRenderer::drawShadow(cairo_t* cr, const ui::View& view, ui::Rect local) {

@@ -86,6 +86,7 @@ void ScrollView::handlePan() {
     case State::cancelled:
       if (dragging_) {
         dragging_ = false;
+        setNeedsDisplay();  // the indicator goes
         const double rest = clampedOffsetY(contentOffset().y);
         if (rest != contentOffset().y)
           setContentOffset({contentOffset().x, rest}, true);

@@ -25,9 +25,15 @@ Rect interpolate(const Rect& from, const Rect& to, double t) {
           interpolate(from.width(), to.width(), t), interpolate(from.height(), to.height(), t)};
 }
 
+// Views live on the main thread only.
+std::uint64_t nextDisplayStamp() {
+  static std::uint64_t last = 0;
+  return ++last;
+}
+
 }  // namespace
 
-View::View() : layer_(std::make_unique<Layer>()) {
+View::View() : layer_(std::make_unique<Layer>()), displayStamp_(nextDisplayStamp()) {
   layer_->view_ = this;
 }
 
@@ -143,7 +149,8 @@ void View::insertSubview(std::shared_ptr<View> view, std::size_t index) {
   view->superview_ = this;
   subviews_.insert(
       subviews_.begin() + static_cast<std::ptrdiff_t>(std::min(index, subviews_.size())), view);
-  setNeedsDisplay();
+  // Only the moved views are drawn anew: this one's own drawing is as it was.
+  view->setSubtreeNeedsDisplay();
   if (hadWindow != (view->window() != nullptr))
     view->notifyMovedToWindow();
 }
@@ -165,7 +172,7 @@ void View::removeFromSuperview() {
     return;
   const bool hadWindow = window() != nullptr;
   if (hadWindow)
-    parent->setNeedsDisplay();
+    parent->markWindowNeedsDisplay();
   auto& siblings = parent->subviews_;
   const auto found = std::find_if(siblings.begin(), siblings.end(),
                                   [this](const auto& subview) { return subview.get() == this; });
@@ -306,11 +313,22 @@ bool View::endEditing(bool force) {
 }
 
 void View::setNeedsDisplay() {
+  displayStamp_ = nextDisplayStamp();
+  markWindowNeedsDisplay();
+}
+
+void View::markWindowNeedsDisplay() const {
   const View* root = this;
   while (root->superview_)
     root = root->superview_;
   if (auto* window = dynamic_cast<const Window*>(root))
-    const_cast<Window*>(window)->markNeedsDisplay();
+    const_cast<Window*>(window)->needsDisplay_ = true;
+}
+
+void View::setSubtreeNeedsDisplay() {
+  setNeedsDisplay();
+  for (const auto& subview : subviews_)
+    subview->setSubtreeNeedsDisplay();
 }
 
 std::shared_ptr<Window> View::window() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -101,8 +102,12 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   // whether none is left there (`force` ignores a refusal).
   bool endEditing(bool force);
 
-  // Marks the window showing this view for redraw.
+  // Marks the window showing this view for redraw, and this view as changed:
+  // the renderer redraws where it was and where it is now.
   void setNeedsDisplay();
+  // Changes with every `setNeedsDisplay`, and differs between any two views
+  // that ever lived, so a redraw can tell a changed or new view by it.
+  std::uint64_t displayStamp() const { return displayStamp_; }
   // The window at the root of the tree; none when the view is not in one.
   std::shared_ptr<Window> window() const;
   ViewController* viewController() const { return viewController_; }
@@ -138,6 +143,10 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   void applyFrame(Rect frame);
   void applyBounds(Rect bounds);
   void notifyMovedToWindow();
+  // A subtree moved in the drawing order: all of it is drawn anew.
+  void setSubtreeNeedsDisplay();
+  // A frame is due, though this view's own drawing stays as it was.
+  void markWindowNeedsDisplay() const;
 
   Point origin_;  // the frame's origin
   Size size_;
@@ -156,6 +165,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   std::unique_ptr<Layer> layer_;
   std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;
   ViewController* viewController_ = nullptr;
+  std::uint64_t displayStamp_;
 };
 
 }  // namespace ui

@@ -40,7 +40,8 @@ class Window : public View {
 
   // Set by any change to what the window shows.
   bool needsDisplay() const { return needsDisplay_; }
-  void markNeedsDisplay() { needsDisplay_ = true; }
+  // The whole window is to be drawn anew (exposed, focus moved).
+  void markNeedsDisplay() { setNeedsDisplay(); }
   void clearNeedsDisplay() { needsDisplay_ = false; }
   bool isAnimating() const;
   // Whether the desktop should draw a frame: the window changed, an animation
@@ -65,6 +66,8 @@ class Window : public View {
   void tap(Point locationInWindow);
 
  private:
+  friend class View;
+
   void deliverTouch(TouchPhase phase, Point location);
   // Hit-testing uses the final frames, not what is drawn mid-transition.
   bool isInTransition() const;

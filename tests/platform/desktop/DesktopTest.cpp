@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -50,14 +51,18 @@ class DesktopTest : public testing::Test {
 #endif
   }
 
-  // The red of a pixel on screen, read back from the window's renderer.
+  // The red of a pixel on screen, read back from the window's surface.
   int shownRed(int x, int y) {
-    SDL_Renderer* renderer = SDL_GetRenderer(SDL_GetWindowFromID(desktop->window()->windowID()));
-    const SDL_Rect one{x, y, 1, 1};
+    SDL_Surface* surface = SDL_GetWindowSurface(SDL_GetWindowFromID(desktop->window()->windowID()));
+    EXPECT_NE(surface, nullptr) << SDL_GetError();
+    if (surface == nullptr)
+      return -1;
+    const auto* row = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch;
     std::uint32_t pixel = 0;
-    EXPECT_EQ(SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4), 0)
-        << SDL_GetError();
-    return static_cast<int>((pixel >> 16) & 0xff);
+    std::memcpy(&pixel, row + x * surface->format->BytesPerPixel, surface->format->BytesPerPixel);
+    std::uint8_t red = 0, green = 0, blue = 0;
+    SDL_GetRGB(pixel, surface->format, &red, &green, &blue);
+    return red;
   }
 
   std::shared_ptr<dispatch::ManualClock> clock = std::make_shared<dispatch::ManualClock>();

@@ -1,0 +1,234 @@
+#include "platform/render/DamageTracker.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/render/CairoHandles.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/View.h"
+#include "platform/ui/VisualEffectView.h"
+
+namespace render {
+namespace {
+
+// Past this many rectangles a frame is drawn and shown as their bounding box:
+// each rectangle costs a walk of the tree.
+constexpr int kMostRects = 8;
+constexpr std::size_t kNoOrder = std::numeric_limits<std::size_t>::max();
+
+ui::Rect unite(ui::Rect a, ui::Rect b) {
+  if (a.isEmpty())
+    return b;
+  if (b.isEmpty())
+    return a;
+  const double x0 = std::min(a.minX(), b.minX());
+  const double y0 = std::min(a.minY(), b.minY());
+  return {x0, y0, std::max(a.maxX(), b.maxX()) - x0, std::max(a.maxY(), b.maxY()) - y0};
+}
+
+// Where a layer and its sublayers draw, in the space its frame is given in.
+ui::Rect sublayerExtent(const ui::Layer& layer) {
+  ui::Rect extent = layer.frame();
+  if (layer.masksToBounds())
+    return extent;
+  for (const auto& sublayer : layer.sublayers()) {
+    ui::Rect inner = sublayerExtent(*sublayer);
+    extent = unite(extent, inner.offsetBy(layer.frame().origin.x, layer.frame().origin.y));
+  }
+  return extent;
+}
+
+// Where a view's own drawing reaches, in its local space (origin at its top
+// left): its rectangle, its shadow and its sublayers.
+ui::Rect ownExtent(const ui::View& view, ui::Rect local, ui::Point boundsOrigin) {
+  const ui::Layer& layer = view.layer();
+  ui::Rect extent = local;
+  if (layer.shadowColor() && !layer.masksToBounds() && layer.shadowOpacity() > 0) {
+    // The blurred mask spreads one and a half radii, and a pixel more.
+    const double spread = 2 * layer.shadowRadius() + 1;
+    extent = unite(extent, local.offsetBy(layer.shadowOffset().width, layer.shadowOffset().height)
+                               .insetBy(-spread, -spread));
+  }
+  for (const auto& sublayer : layer.sublayers()) {
+    ui::Rect drawn = sublayerExtent(*sublayer).offsetBy(-boundsOrigin.x, -boundsOrigin.y);
+    extent = unite(extent, layer.masksToBounds() ? drawn.intersection(local) : drawn);
+  }
+  return extent.insetBy(-DamageTracker::kInkMargin, -DamageTracker::kInkMargin);
+}
+
+PixelRect toPixels(ui::Rect rect, double scale, int width, int height) {
+  if (rect.isEmpty())
+    return {};
+  const int x0 = std::clamp(static_cast<int>(std::floor(rect.minX() * scale)), 0, width);
+  const int y0 = std::clamp(static_cast<int>(std::floor(rect.minY() * scale)), 0, height);
+  const int x1 = std::clamp(static_cast<int>(std::ceil(rect.maxX() * scale)), 0, width);
+  const int y1 = std::clamp(static_cast<int>(std::ceil(rect.maxY() * scale)), 0, height);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// The pixels wholly inside `rect`.
+PixelRect innerPixels(ui::Rect rect, double scale) {
+  if (rect.isEmpty())
+    return {};
+  const int x0 = static_cast<int>(std::ceil(rect.minX() * scale));
+  const int y0 = static_cast<int>(std::ceil(rect.minY() * scale));
+  const int x1 = static_cast<int>(std::floor(rect.maxX() * scale));
+  const int y1 = static_cast<int>(std::floor(rect.maxY() * scale));
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+bool meet(const PixelRect& a, const PixelRect& b) {
+  return a.width > 0 && a.height > 0 && b.width > 0 && b.height > 0 && a.x < b.x + b.width &&
+         b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// A part of the target that changed, and where in the drawing order the
+// view that changed it stands now and stood last frame.
+struct Change {
+  PixelRect rect;
+  std::size_t order = kNoOrder;
+  std::size_t lastOrder = kNoOrder;
+};
+
+}  // namespace
+
+void DamageTracker::collect(const ui::View& view, ui::Point offset, ui::Rect clip, double alpha,
+                            Items& items) {
+  if (view.isHidden())
+    return;
+  alpha *= view.presentationAlpha();
+  if (view.presentationAlpha() < kInvisibleAlpha)
+    return;
+  const ui::Rect frame = view.presentationFrame();
+  const ui::Point boundsOrigin = view.presentationBounds().origin;
+  const ui::Point origin = offset + frame.origin;
+  const ui::Rect local{{0, 0}, frame.size};
+  const ui::Rect placed = local.offsetBy(origin.x, origin.y);
+  if (view.layer().masksToBounds()) {
+    clip = clip.intersection(placed);
+    if (clip.isEmpty())
+      return;
+  }
+  Item item;
+  item.stamp = view.displayStamp();
+  item.rect = ownExtent(view, local, boundsOrigin).offsetBy(origin.x, origin.y).intersection(clip);
+  item.boundsOrigin = boundsOrigin;
+  item.alpha = alpha;
+  item.order = items.size();
+  if (auto* effectView = dynamic_cast<const ui::VisualEffectView*>(&view);
+      effectView != nullptr && effectView->effect()) {
+    item.backdrop = true;
+    item.backdropArea = placed;
+    item.shownArea = placed.intersection(clip);
+  }
+  items.emplace_back(&view, item);
+  const ui::Point inner = origin - boundsOrigin;
+  for (const auto& subview : view.subviews())
+    collect(*subview, inner, clip, alpha, items);
+}
+
+DamageTracker::Damage DamageTracker::update(
+    const ui::View& root, double pixelsPerPoint, int width, int height, bool whole,
+    const std::function<bool(const ui::View&)>& hasBackdrop) {
+  Items items;
+  const ui::Rect target{0, 0, width / pixelsPerPoint, height / pixelsPerPoint};
+  const ui::Point rootOrigin = root.presentationFrame().origin;
+  collect(root, ui::Point{} - rootOrigin, target, 1, items);
+
+  Damage damage;
+  std::unordered_map<const ui::View*, Item> last = std::move(last_);
+  last_.clear();
+  for (const auto& [view, item] : items)
+    last_.emplace(view, item);
+  if (whole) {
+    damage.rects.push_back({0, 0, width, height});
+    for (const auto& [view, item] : items) {
+      if (item.backdrop)
+        damage.staleBackdrops.insert(view);
+    }
+    return damage;
+  }
+
+  auto pixels = [&](ui::Rect rect) { return toPixels(rect, pixelsPerPoint, width, height); };
+  std::vector<Change> changes;
+  for (const auto& [view, item] : items) {
+    auto found = last.find(view);
+    if (found == last.end()) {
+      changes.push_back({pixels(item.rect), item.order, kNoOrder});
+      continue;
+    }
+    const Item& was = found->second;
+    if (was.stamp != item.stamp || was.rect != item.rect || was.boundsOrigin != item.boundsOrigin ||
+        was.alpha != item.alpha) {
+      changes.push_back({pixels(item.rect), item.order, was.order});
+      changes.push_back({pixels(was.rect), item.order, was.order});
+    }
+  }
+  for (const auto& [view, was] : last) {
+    if (!last_.contains(view))
+      changes.push_back({pixels(was.rect), kNoOrder, was.order});
+  }
+
+  // A backdrop is taken anew when the view is new or changed, or when what
+  // is drawn before it changed under it; that damages all of it, which in
+  // turn may reach a backdrop drawn later.
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const auto& [view, item] : items) {
+      if (!item.backdrop || damage.staleBackdrops.contains(view))
+        continue;
+      const PixelRect area = pixels(item.backdropArea);
+      auto found = last.find(view);
+      bool stale = found == last.end() || !hasBackdrop(*view) ||
+                   found->second.stamp != item.stamp ||
+                   found->second.backdropArea != item.backdropArea;
+      for (std::size_t i = 0; !stale && i < changes.size(); ++i) {
+        const Change& change = changes[i];
+        // Only what was drawn after it in both frames lies over it.
+        const bool over = change.order != kNoOrder && change.lastOrder != kNoOrder &&
+                          change.order > item.order && change.lastOrder > found->second.order;
+        stale = !over && meet(change.rect, area);
+      }
+      if (!stale)
+        continue;
+      damage.staleBackdrops.insert(view);
+      changes.push_back({area, item.order, found == last.end() ? kNoOrder : found->second.order});
+      grew = true;
+    }
+  }
+
+  for (const auto& [view, item] : items) {
+    if (item.backdrop && item.alpha >= 1 && view->layer().cornerRadius() <= 0 &&
+        !damage.staleBackdrops.contains(view))
+      damage.covers.push_back({view, innerPixels(item.shownArea, pixelsPerPoint)});
+  }
+
+  CairoRegionPtr region(cairo_region_create());
+  for (const Change& change : changes) {
+    if (change.rect.width <= 0 || change.rect.height <= 0)
+      continue;
+    const cairo_rectangle_int_t rect{change.rect.x, change.rect.y, change.rect.width,
+                                     change.rect.height};
+    cairo_region_union_rectangle(region.get(), &rect);
+  }
+  const int count = cairo_region_num_rectangles(region.get());
+  // A backdrop taken anew must find all of its area drawn by then, so such
+  // a frame is drawn in one piece.
+  if (count > kMostRects || (count > 1 && !damage.staleBackdrops.empty())) {
+    cairo_rectangle_int_t extents;
+    cairo_region_get_extents(region.get(), &extents);
+    damage.rects.push_back({extents.x, extents.y, extents.width, extents.height});
+    return damage;
+  }
+  for (int i = 0; i < count; ++i) {
+    cairo_rectangle_int_t rect;
+    cairo_region_get_rectangle(region.get(), i, &rect);
+    damage.rects.push_back({rect.x, rect.y, rect.width, rect.height});
+  }
+  return damage;
+}
+
+}  // namespace render

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/render/PixelBuffer.h"
+#include "platform/ui/Geometry.h"
+
+namespace ui {
+class View;
+}
+
+namespace render {
+
+// What changed on screen from one frame of a view tree to the next. Each
+// frame it notes every view that is drawn: where it draws (clipped by its
+// ancestors), its display stamp, its scroll offset and its alpha. A view
+// that differs in any of these, appears or goes is damaged where it was and
+// where it is. A visual effect view's backdrop is kept while nothing drawn
+// below it changes under it; when it is taken anew, all of it is damaged.
+class DamageTracker {
+ public:
+  // Views this transparent are not drawn, as they take no touches either.
+  static constexpr double kInvisibleAlpha = 0.01;
+  // Points around a view that its own drawing may reach: text a little
+  // taller than its box, antialiased edges.
+  static constexpr double kInkMargin = 4;
+
+  struct Damage {
+    // Where to draw and show anew, in the target's pixels; apart from each
+    // other, and one when a backdrop is to be taken anew.
+    std::vector<PixelRect> rects;
+    // Visual effect views whose backdrop is to be taken anew.
+    std::unordered_set<const ui::View*> staleBackdrops;
+    // Kept backdrops that fill the pixels given, square and not faded, in
+    // drawing order: when opaque, nothing drawn before them shows there.
+    struct Cover {
+      const ui::View* view;
+      PixelRect area;
+    };
+    std::vector<Cover> covers;
+  };
+
+  // Compares `root` as it looks now with the last frame noted, for a target
+  // of `width` x `height` pixels; all of it is damaged when `whole`.
+  // `hasBackdrop` tells whether an effect view's backdrop is kept from an
+  // earlier frame.
+  Damage update(const ui::View& root, double pixelsPerPoint, int width, int height, bool whole,
+                const std::function<bool(const ui::View&)>& hasBackdrop);
+  // Whether the last frame noted drew `view`.
+  bool wasDrawn(const ui::View* view) const { return last_.contains(view); }
+
+ private:
+  struct Item {
+    std::uint64_t stamp = 0;
+    ui::Rect rect;  // target space, points, within the ancestors' clips
+    ui::Point boundsOrigin;
+    double alpha = 1;  // with the ancestors'
+    std::size_t order = 0;
+    bool backdrop = false;
+    ui::Rect backdropArea;  // the whole effect view: the blur reads all of it
+    ui::Rect shownArea;     // the part of the effect view its ancestors let show
+  };
+  using Items = std::vector<std::pair<const ui::View*, Item>>;
+
+  static void collect(const ui::View& view, ui::Point offset, ui::Rect clip, double alpha,
+                      Items& items);
+
+  std::unordered_map<const ui::View*, Item> last_;
+};
+
+}  // namespace render
