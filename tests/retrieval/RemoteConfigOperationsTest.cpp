@@ -16,6 +16,7 @@
 #include "platform/foundation/Settings.h"
 #include "retrieval/isShareActive.h"
 #include "tests/support/ClosedPort.h"
+#include "tests/support/EarlierLaunch.h"
 #include "tests/support/LookupServer.h"
 
 namespace {
@@ -81,13 +82,7 @@ bool earlierLaunchActivatesTrue() {
 }
 
 TEST(RemoteConfigOperationsTest, ActivatedValueIsThereAtTheNextLaunchBeforeAnyFetch) {
-  // The earlier launch runs in a child process with the same container.
-  const pid_t child = fork();
-  if (child == 0)
-    _exit(earlierLaunchActivatesTrue() ? 0 : 1);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(testsupport::runEarlierLaunch(earlierLaunchActivatesTrue), 0);
 
   foundation::Console::Recorder console;
   launch(closedEndpoint());

@@ -7,9 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/CaseReset.h"
+#include "tests/support/EarlierLaunch.h"
 #include "tests/support/TemporaryHome.h"
 
 // Fontconfig keeps a few bytes of its parsed configuration unreachable for
@@ -40,7 +42,9 @@ class FreshCase : public testing::EmptyTestEventListener {
 
   void OnTestStart(const testing::TestInfo&) override {
     restoreEnvironment();
-    home_ = std::make_unique<testsupport::TemporaryHome>();
+    if (!testsupport::isEarlierLaunch())
+      home_ = std::make_unique<testsupport::TemporaryHome>();
+    foundation::Bundle::reloadMain();
     foundation::Settings::reload();
     foundation::UserDefaults::reloadStandard();
     testsupport::CaseReset::runAll();
