@@ -6,8 +6,10 @@
 
 namespace {
 
-// The real clock, and a main loop that sleeps in its own source again.
+// The real clock, and a main loop with nothing left from the case before
+// (whose blocks would keep its screens alive) that sleeps in its own source.
 const testsupport::CaseReset dispatchReset([] {
+  dispatch::RunLoop::main().discardPending();
   dispatch::Clock::install(std::make_shared<dispatch::SystemClock>());
   dispatch::RunLoop::main().setEventSource(std::make_shared<dispatch::ConditionEventSource>());
 });
