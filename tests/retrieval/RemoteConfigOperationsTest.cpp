@@ -18,6 +18,7 @@
 #include "tests/support/ClosedPort.h"
 #include "tests/support/EarlierLaunch.h"
 #include "tests/support/LookupServer.h"
+#include "tests/support/Patience.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ void launch(const std::string& endpoint) {
 }
 
 bool eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + testsupport::kPatience;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline)
       return false;

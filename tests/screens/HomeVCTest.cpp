@@ -30,6 +30,7 @@
 #include "store/Videos.h"
 #include "tests/support/ClosedPort.h"
 #include "tests/support/LookupServer.h"
+#include "tests/support/Patience.h"
 
 namespace {
 
@@ -299,7 +300,7 @@ class HomeRunTest : public HomeVCTest {
 
   bool waitForAlert() {
     return dispatch::RunLoop::main().runUntil([&] { return alert() != nullptr; },
-                                              dispatch::seconds(20));
+                                              testsupport::kPatience);
   }
 
   const int port = testsupport::closedLoopbackPort();
@@ -467,7 +468,7 @@ TEST_F(HomeRepostTest, ASuccessfulRunRegistersListsStoresAndShowsTheRepost) {
     return std::dynamic_pointer_cast<screens::PreviewVC>(home->presentedViewController());
   };
   ASSERT_TRUE(dispatch::RunLoop::main().runUntil([&] { return preview() != nullptr; },
-                                                 dispatch::seconds(30)));
+                                                 testsupport::kPatience));
   ASSERT_EQ(store::videos().size(), 1u);
   EXPECT_EQ(preview()->choosenVideo, store::videos()[0]);
   EXPECT_EQ(store::videos()[0]->viewCount, 7);
@@ -481,7 +482,7 @@ TEST_F(HomeRepostTest, ASuccessfulRunRegistersListsStoresAndShowsTheRepost) {
   EXPECT_EQ(home->videoLinkTextfield->text(), "");
   // The last report comes by the utility queue, the preview by the main one.
   dispatch::RunLoop::main().runUntil([&] { return home->loadingProgressLabel->text() == "100%"; },
-                                     dispatch::seconds(5));
+                                     testsupport::kPatience);
   EXPECT_EQ(home->loadingProgressLabel->text(), "100%");
 }
 
@@ -554,7 +555,7 @@ TEST_F(HomeVCTest, OpenPlatformHandsThePlatformsHomePageToTheOpener) {
         const auto size = std::filesystem::file_size(opened, error);
         return !error && size > 0;
       },
-      dispatch::seconds(10)));
+      testsupport::kPatience));
   std::ifstream text(opened);
   std::string line;
   std::getline(text, line);

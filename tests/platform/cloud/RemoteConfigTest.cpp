@@ -24,6 +24,7 @@
 #include "tests/support/ClosedPort.h"
 #include "tests/support/EarlierLaunch.h"
 #include "tests/support/LookupServer.h"
+#include "tests/support/Patience.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ using cloud::RemoteConfig;
 using foundation::Value;
 using testsupport::LookupServer;
 
-constexpr auto kWait = std::chrono::seconds(20);
+constexpr auto kWait = testsupport::kPatience;
 const std::string kCallbackQueue = "net.URLSession.callbacks";
 
 std::string closedEndpoint() {

@@ -19,6 +19,7 @@
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ApplicationMain.h"
+#include "tests/support/Patience.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ class OpenerTest : public testing::Test {
     std::optional<bool> result;
     ui::Application::shared().open(*foundation::URL::fromString(text),
                                    [&](bool success) { result = success; });
-    dispatch::RunLoop::main().runUntil([&] { return result.has_value(); }, dispatch::seconds(10));
+    dispatch::RunLoop::main().runUntil([&] { return result.has_value(); }, testsupport::kPatience);
     return result;
   }
 

@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/Patience.h"
+
 extern char** environ;
 
 namespace {
@@ -116,7 +118,7 @@ class RealWindowTest : public testing::Test {
       xvfb_ = Child::start({"Xvfb", name, "-screen", "0", "800x1000x24", "-nolisten", "tcp"});
       if (!xvfb_)
         break;
-      if (waitFor([&] { return std::filesystem::exists(socket); }, 5s)) {
+      if (waitFor([&] { return std::filesystem::exists(socket); }, testsupport::kPatience)) {
         display_ = name;
         break;
       }
@@ -146,14 +148,15 @@ class RealWindowTest : public testing::Test {
     auto child = Child::start(argv, {}, out);
     if (!child)
       return std::nullopt;
-    if (child->wait(10s) != 0)
+    if (child->wait(testsupport::kPatience) != 0)
       return std::nullopt;
     return readFile(out);
   }
 
   std::string probeOutput() const { return readFile(dir_ / "probe-output"); }
   bool probePrinted(const std::string& line) {
-    return waitFor([&] { return probeOutput().find(line + "\n") != std::string::npos; }, 10s);
+    return waitFor([&] { return probeOutput().find(line + "\n") != std::string::npos; },
+                   testsupport::kPatience);
   }
 
   std::filesystem::path dir_;
@@ -223,7 +226,7 @@ TEST_F(RealWindowTest, ClicksKeysClipboardAndPixelsReachTheApp) {
       [&] {
         return run({"xclip", "-selection", "clipboard", "-o"}) == other;
       },
-      5s));
+      testsupport::kPatience));
   ASSERT_TRUE(run({"xdotool", "mousemove", "--window", window, "195", "230", "click", "1"}));
   EXPECT_TRUE(probePrinted("tapped field=" + link + "? pasteboard=" + other)) << probeOutput();
 
@@ -247,7 +250,7 @@ TEST_F(RealWindowTest, ClicksKeysClipboardAndPixelsReachTheApp) {
 
   // Closing the window (SDL turns SIGTERM into the same quit event) ends the loop.
   probe_->signal(SIGTERM);
-  EXPECT_EQ(probe_->wait(10s), 0);
+  EXPECT_EQ(probe_->wait(testsupport::kPatience), 0);
   EXPECT_TRUE(probePrinted("ended"));
 }
 

@@ -1,4 +1,5 @@
 #include "platform/dispatch/ManualClock.h"
+#include "tests/support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ TEST(ManualClockTest, WaitersComingAndGoingDuringAdvancesAllFinish) {
       ++finished;
     });
   }
-  auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto giveUp = std::chrono::steady_clock::now() + testsupport::kPatience;
   while (finished < kThreads && std::chrono::steady_clock::now() < giveUp) {
     clock.advance(seconds(0.001));
     std::this_thread::yield();
