@@ -1,0 +1,41 @@
+#include "tests/support/VirtualDisplay.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "tests/support/Patience.h"
+
+namespace testsupport {
+
+std::optional<VirtualDisplay> VirtualDisplay::start() {
+  int fds[2];
+  if (pipe(fds) != 0)
+    return std::nullopt;
+  // Only Xvfb gets the writing end.
+  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  auto server = Subprocess::start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                   "800x1000x24", "-nolisten", "tcp"});
+  close(fds[1]);
+  std::string number;
+  const auto giveUp = std::chrono::steady_clock::now() + kPatience;
+  while (server && number.find('\n') == std::string::npos &&
+         std::chrono::steady_clock::now() < giveUp) {
+    pollfd readable{fds[0], POLLIN, 0};
+    if (poll(&readable, 1, 100) <= 0)
+      continue;
+    char buffer[16];
+    const ssize_t got = read(fds[0], buffer, sizeof buffer);
+    if (got <= 0)
+      break;  // Xvfb ended without naming a display
+    number.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(fds[0]);
+  if (!server || number.find('\n') == std::string::npos)
+    return std::nullopt;
+  return VirtualDisplay(std::move(*server), ":" + number.substr(0, number.find('\n')));
+}
+
+}  // namespace testsupport

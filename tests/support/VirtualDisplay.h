@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "tests/support/Subprocess.h"
+
+namespace testsupport {
+
+// An Xvfb display of its own (800x1000, 24 bits), numbered by Xvfb itself
+// (-displayfd), so tests running side by side never clash. Ends with it.
+class VirtualDisplay {
+ public:
+  // None when Xvfb cannot start or name its display within the patience.
+  static std::optional<VirtualDisplay> start();
+
+  // ":<number>", the form $DISPLAY takes.
+  const std::string& name() const { return name_; }
+
+ private:
+  VirtualDisplay(Subprocess server, std::string name)
+      : server_(std::move(server)), name_(std::move(name)) {}
+
+  Subprocess server_;
+  std::string name_;
+};
+
+}  // namespace testsupport
