@@ -1,6 +1,7 @@
 #include "tests/support/Screenshot.h"
 
 #include <cstdlib>
+#include <set>
 #include <sstream>
 
 #include "tests/support/Subprocess.h"
@@ -47,6 +48,18 @@ bool Screenshot::contains(int x, int y, int width, int height, Colour colour, in
     }
   }
   return false;
+}
+
+std::size_t Screenshot::coloursInside(int x, int y, int width, int height) const {
+  std::set<std::uint32_t> colours;
+  for (int row = y; row < y + height && row < height_; ++row) {
+    for (int column = x; column < x + width && column < width_; ++column) {
+      const Colour colour = at(column, row);
+      colours.insert(
+          static_cast<std::uint32_t>(colour.red << 16 | colour.green << 8 | colour.blue));
+    }
+  }
+  return colours.size();
 }
 
 bool Screenshot::sameInside(const Screenshot& other, int x, int y, int width, int height) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,8 @@ class Screenshot {
   Colour at(int x, int y) const;
   // Whether any pixel of the rectangle is near `colour`.
   bool contains(int x, int y, int width, int height, Colour colour, int tolerance) const;
+  // How many distinct colours the rectangle holds.
+  std::size_t coloursInside(int x, int y, int width, int height) const;
   bool sameInside(const Screenshot& other, int x, int y, int width, int height) const;
 
  private:
