@@ -44,17 +44,11 @@ class ReclipAppTest : public testing::Test {
       GTEST_SKIP() << "Xvfb could not start a display; the end-to-end test needs one";
     work_ = fs::temp_directory_path() / ("reclip-app-test-" + std::to_string(getpid()));
     fs::create_directories(work_);
-    setenv("DISPLAY", display_->name().c_str(), 1);
-    unsetenv("RECLIP_HEADLESS");
-    setenv("RECLIP_SCREEN", "390x844", 1);
-    setenv("RECLIP_SCALE", "1", 1);
+    display_->showAppsHere();
     setenv("RECLIP_API_HOST", server_.host().c_str(), 1);
     setenv("RECLIP_INDEX_API_KEY", "index-key", 1);
     setenv("RECLIP_INFO_API_KEY", "info-key", 1);
     setenv("RECLIP_PLATFORM_DOMAIN", "127.0.0.1", 1);
-    // SDL unloads the X libraries it loaded when it quits, so what they keep
-    // to the end shows up as leaks nobody can name; the headless tests check ours.
-    setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1", 1);
   }
 
   void TearDown() override {

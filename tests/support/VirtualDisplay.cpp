@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <stdlib.h>
+
 #include <chrono>
 
 #include "tests/support/Patience.h"
@@ -36,6 +38,16 @@ std::optional<VirtualDisplay> VirtualDisplay::start() {
   if (!server || number.find('\n') == std::string::npos)
     return std::nullopt;
   return VirtualDisplay(std::move(*server), ":" + number.substr(0, number.find('\n')));
+}
+
+void VirtualDisplay::showAppsHere() const {
+  setenv("DISPLAY", name_.c_str(), 1);
+  unsetenv("RECLIP_HEADLESS");
+  setenv("RECLIP_SCREEN", "390x844", 1);
+  setenv("RECLIP_SCALE", "1", 1);
+  // SDL unloads the X libraries it loaded when it quits, so what they keep
+  // to the end shows up as leaks nobody can name; the headless tests check ours.
+  setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1", 1);
 }
 
 }  // namespace testsupport

@@ -16,6 +16,9 @@ class VirtualDisplay {
 
   // ":<number>", the form $DISPLAY takes.
   const std::string& name() const { return name_; }
+  // Makes the app windows this process starts from now on open here, as a
+  // 390x844 screen at one pixel per point.
+  void showAppsHere() const;
 
  private:
   VirtualDisplay(Subprocess server, std::string name)

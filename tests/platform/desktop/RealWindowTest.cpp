@@ -33,13 +33,7 @@ class RealWindowTest : public testing::Test {
     display_ = testsupport::VirtualDisplay::start();
     if (!display_)
       GTEST_SKIP() << "Xvfb could not start a display; the real-window test needs it";
-    setenv("DISPLAY", display_->name().c_str(), 1);
-    unsetenv("RECLIP_HEADLESS");
-    setenv("RECLIP_SCREEN", "390x844", 1);
-    setenv("RECLIP_SCALE", "1", 1);
-    // SDL unloads the X libraries it loaded when it quits, so what they keep
-    // to the end shows up as leaks nobody can name; the headless tests check ours.
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    display_->showAppsHere();
   }
 
   void TearDown() override {
