@@ -11,7 +11,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -77,20 +76,11 @@ class ReclipAppTest : public testing::Test {
     const fs::path output = work_ / ("app-" + std::to_string(++launches_) + ".log");
     app_ = Subprocess::start({RECLIP_APP}, {}, output);
     ASSERT_TRUE(app_) << "cannot start " << RECLIP_APP;
-    const auto found = testsupport::runToEnd({"xdotool", "search", "--sync", "--name", "^Reclip$"},
-                                             work_ / "xdotool.log");
-    ASSERT_TRUE(found && !found->empty()) << "no window titled Reclip";
-    window_ = found->substr(0, found->find('\n'));
-    const auto geometry = testsupport::runToEnd(
-        {"xdotool", "getwindowgeometry", "--shell", window_}, work_ / "xdotool.log");
-    ASSERT_TRUE(geometry);
-    std::istringstream lines(*geometry);
-    for (std::string line; std::getline(lines, line);) {
-      if (line.rfind("X=", 0) == 0)
-        windowX_ = std::stoi(line.substr(2));
-      if (line.rfind("Y=", 0) == 0)
-        windowY_ = std::stoi(line.substr(2));
-    }
+    const auto window = testsupport::VirtualDisplay::findWindow("Reclip", work_ / "xdotool.log");
+    ASSERT_TRUE(window) << "no window titled Reclip";
+    window_ = window->id;
+    windowX_ = window->x;
+    windowY_ = window->y;
   }
 
   // Ends the app as closing its window does (SDL makes SIGTERM the same quit).

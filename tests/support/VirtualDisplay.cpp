@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <sstream>
 
 #include "tests/support/Patience.h"
 
@@ -38,6 +39,26 @@ std::optional<VirtualDisplay> VirtualDisplay::start() {
   if (!server || number.find('\n') == std::string::npos)
     return std::nullopt;
   return VirtualDisplay(std::move(*server), ":" + number.substr(0, number.find('\n')));
+}
+
+std::optional<VirtualDisplay::Window> VirtualDisplay::findWindow(
+    const std::string& title, const std::filesystem::path& scratch) {
+  const auto found =
+      runToEnd({"xdotool", "search", "--sync", "--name", "^" + title + "$"}, scratch);
+  if (!found || found->empty())
+    return std::nullopt;
+  Window window{found->substr(0, found->find('\n'))};
+  const auto geometry = runToEnd({"xdotool", "getwindowgeometry", "--shell", window.id}, scratch);
+  if (!geometry)
+    return std::nullopt;
+  std::istringstream lines(*geometry);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("X=", 0) == 0)
+      window.x = std::stoi(line.substr(2));
+    if (line.rfind("Y=", 0) == 0)
+      window.y = std::stoi(line.substr(2));
+  }
+  return window;
 }
 
 void VirtualDisplay::showAppsHere() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,12 @@ namespace testsupport {
 // (-displayfd), so tests running side by side never clash. Ends with it.
 class VirtualDisplay {
  public:
+  struct Window {
+    std::string id;  // as xdotool names it
+    int x = 0;       // where it is on the screen
+    int y = 0;
+  };
+
   // None when Xvfb cannot start or name its display within the patience.
   static std::optional<VirtualDisplay> start();
 
@@ -19,6 +26,10 @@ class VirtualDisplay {
   // Makes the app windows this process starts from now on open here, as a
   // 390x844 screen at one pixel per point.
   void showAppsHere() const;
+  // The window titled exactly `title`, waited for (within the patience);
+  // none when it does not come. `scratch` takes xdotool's answers.
+  static std::optional<Window> findWindow(const std::string& title,
+                                          const std::filesystem::path& scratch);
 
  private:
   VirtualDisplay(Subprocess server, std::string name)

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -70,9 +69,10 @@ TEST_F(RealWindowTest, ClicksKeysClipboardAndPixelsReachTheApp) {
   probe_ = Subprocess::start({RECLIP_DESKTOP_PROBE}, {}, dir_ / "probe-output");
   ASSERT_TRUE(probe_);
   ASSERT_TRUE(probePrinted("ready")) << probeOutput();
-  auto found = run({"xdotool", "search", "--sync", "--name", "^Reclip$"});
-  ASSERT_TRUE(found && !found->empty()) << "no window titled Reclip";
-  const std::string window = found->substr(0, found->find('\n'));
+  const auto found = testsupport::VirtualDisplay::findWindow("Reclip", dir_ / "tool-output");
+  ASSERT_TRUE(found) << "no window titled Reclip";
+  const std::string window = found->id;
+  const int x = found->x, y = found->y;
 
   // The text field at (20, 100), the button at (20, 200), both 350 wide.
   ASSERT_TRUE(run({"xdotool", "windowfocus", "--sync", window}));
@@ -95,16 +95,6 @@ TEST_F(RealWindowTest, ClicksKeysClipboardAndPixelsReachTheApp) {
   EXPECT_TRUE(probePrinted("tapped field=" + link + "? pasteboard=" + other)) << probeOutput();
 
   // The screenshot shows the drawn window: white, the button's colour, text.
-  auto geometry = run({"xdotool", "getwindowgeometry", "--shell", window});
-  ASSERT_TRUE(geometry);
-  int x = 0, y = 0;
-  std::istringstream lines(*geometry);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("X=", 0) == 0)
-      x = std::stoi(line.substr(2));
-    if (line.rfind("Y=", 0) == 0)
-      y = std::stoi(line.substr(2));
-  }
   const std::filesystem::path shot = std::filesystem::current_path() / "desktop_screenshot.ppm";
   const auto screen = testsupport::Screenshot::take(shot.string());
   ASSERT_TRUE(screen);
