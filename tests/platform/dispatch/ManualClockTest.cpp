@@ -1,11 +1,13 @@
 #include "platform/dispatch/ManualClock.h"
-#include "tests/support/Patience.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 #include <vector>
+
+#include "tests/support/Patience.h"
 
 namespace dispatch {
 namespace {
@@ -28,9 +30,18 @@ TEST(ManualClockTest, WaiterWakesOnlyWhenAdvanceReachesItsDeadline) {
     woke = true;
   });
 
+  // A waiter due on the first step wakes from it: once it has, that step's
+  // wake-ups are over, and the later waiter still waits.
+  std::promise<void> earlierWoke;
+  std::thread earlier([&] {
+    waitForDeadline(clock, deadline - seconds(0.01));
+    earlierWoke.set_value();
+  });
+
   clock.advance(seconds(0.49));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(earlierWoke.get_future().wait_for(testsupport::kPatience), std::future_status::ready);
   EXPECT_FALSE(woke);
+  earlier.join();
 
   clock.advance(seconds(0.01));
   waiter.join();
