@@ -66,11 +66,22 @@ std::string entryText(const Value& value) {
   return value.isNone() ? "nil" : value.description();
 }
 
+std::unique_ptr<coredata::PersistentContainer>& containerSlot() {
+  static std::unique_ptr<coredata::PersistentContainer> container;
+  return container;
+}
+
 }  // namespace
 
 coredata::PersistentContainer& persistentContainer() {
-  static const std::unique_ptr<coredata::PersistentContainer> container = makeContainer();
+  std::unique_ptr<coredata::PersistentContainer>& container = containerSlot();
+  if (!container)
+    container = makeContainer();
   return *container;
+}
+
+void closePersistentContainer() {
+  containerSlot().reset();
 }
 
 void persistentStoreLoadHandler(const coredata::PersistentStoreDescription&,

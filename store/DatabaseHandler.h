@@ -11,6 +11,9 @@ namespace store {
 // The process-wide container "CoreData", made and loaded at first use. A
 // store that cannot be loaded stops the process (see persistentStoreLoadHandler).
 coredata::PersistentContainer& persistentContainer();
+// Closes the container; the next use makes and loads it again, from the
+// container folder current then (a test case that starts in a fresh one).
+void closePersistentContainer();
 
 // On an error writes "Unresolved error <error>, <user info>" and ends the
 // process with exit status 1; does nothing on success.

@@ -88,6 +88,13 @@ void HostedServices::configure() {
   shared.ready.store(true, std::memory_order_release);
 }
 
+void HostedServices::forgetConfiguration() {
+  Bootstrap& shared = bootstrap();
+  shared.ready.store(false, std::memory_order_release);
+  shared.options = Options();
+  shared.started.store(false);
+}
+
 bool HostedServices::isConfigured() {
   return bootstrap().ready.load(std::memory_order_acquire);
 }

@@ -23,6 +23,9 @@ class HostedServices {
   // Call once, before any client is used; a second call is a programming error.
   static void configure();
   static bool isConfigured();
+  // Forgets the configuration so that `configure()` may run again, as at a
+  // new launch (test cases that each launch the app in one process).
+  static void forgetConfiguration();
   // The options read by `configure()`; calling it before is a programming error.
   static const Options& options();
 };

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "platform/foundation/AppContainer.h"
 #include "platform/foundation/Console.h"
@@ -15,6 +17,19 @@
 
 namespace cloud {
 namespace {
+
+// Clients are never destroyed: a fetch may still complete on the session's
+// queue while the process exits, or after its client was forgotten.
+struct SharedClients {
+  std::mutex mutex;
+  RemoteConfig* current = nullptr;
+  std::vector<RemoteConfig*> forgotten;
+};
+
+SharedClients& sharedClients() {
+  static auto* clients = new SharedClients();
+  return *clients;
+}
 
 foundation::Error fetchError(RemoteConfig::ErrorCode code, const std::string& reason,
                              foundation::Value::Table userInfo = {}) {
@@ -68,11 +83,20 @@ RemoteConfig& RemoteConfig::remoteConfig() {
                  "HostedServices::configure() must be called before RemoteConfig is used\n");
     std::abort();
   }
-  // Never destroyed: a fetch may still complete on the session's queue while
-  // the process exits.
-  static RemoteConfig* shared =
-      new RemoteConfig(HostedServices::options(), foundation::AppContainer::caches());
-  return *shared;
+  SharedClients& clients = sharedClients();
+  std::lock_guard lock(clients.mutex);
+  if (!clients.current) {
+    clients.current =
+        new RemoteConfig(HostedServices::options(), foundation::AppContainer::caches());
+  }
+  return *clients.current;
+}
+
+void RemoteConfig::forgetShared() {
+  SharedClients& clients = sharedClients();
+  std::lock_guard lock(clients.mutex);
+  if (clients.current)
+    clients.forgotten.push_back(std::exchange(clients.current, nullptr));
 }
 
 RemoteConfig::RemoteConfig(HostedServices::Options options,

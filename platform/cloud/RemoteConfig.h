@@ -41,6 +41,9 @@ class RemoteConfig {
   // The shared client; using it before `HostedServices::configure()` is a
   // programming error.
   static RemoteConfig& remoteConfig();
+  // The next `remoteConfig()` makes a new client from the configuration and
+  // container current then, as at a new launch.
+  static void forgetShared();
 
   void setDefaults(foundation::Value::Table defaults);
   void fetch(FetchCompletion completion);

@@ -105,6 +105,22 @@ class RunLoop::Impl {
     old->wake();
   }
 
+  void discardPending() {
+    std::deque<Block> blocks;
+    std::vector<std::shared_ptr<Block>> timerBlocks;
+    {
+      std::lock_guard guard(mutex_);
+      blocks.swap(blocks_);
+      for (auto& [key, entry] : timers_) {
+        entry->scheduled = false;
+        timerBlocks.push_back(std::move(entry->block));
+      }
+      timers_.clear();
+      stopRequested_ = false;
+    }
+    // Released here, outside the lock: the blocks' captures may post.
+  }
+
   void stop() {
     {
       std::lock_guard guard(mutex_);
@@ -309,6 +325,10 @@ int RunLoop::addTurnObserver(Block observer) {
 
 void RunLoop::removeTurnObserver(int id) {
   impl_->removeTurnObserver(id);
+}
+
+void RunLoop::discardPending() {
+  impl_->discardPending();
 }
 
 void RunLoop::setEventSource(std::shared_ptr<EventSource> source) {

@@ -48,6 +48,9 @@ class RunLoop {
   void removeTurnObserver(int id);
 
   void setEventSource(std::shared_ptr<EventSource> source);
+  // Drops every block and timer not yet run, and a pending stop, without
+  // running them: a test case that starts as a new process would.
+  void discardPending();
 
   // Runs turns until `stop()`.
   void run();

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <memory>
 #include <system_error>
 
 #include "platform/foundation/Console.h"
@@ -35,11 +36,19 @@ std::string preferredLanguage() {
   return language;
 }
 
+std::unique_ptr<Bundle>& mainSlot() {
+  static auto bundle = std::make_unique<Bundle>(mainResourcePath());
+  return bundle;
+}
+
 }  // namespace
 
 Bundle& Bundle::main() {
-  static Bundle bundle(mainResourcePath());
-  return bundle;
+  return *mainSlot();
+}
+
+void Bundle::reloadMain() {
+  mainSlot() = std::make_unique<Bundle>(mainResourcePath());
 }
 
 Bundle::Bundle(std::filesystem::path resourcePath) : resourcePath_(std::move(resourcePath)) {}

@@ -13,6 +13,9 @@ namespace foundation {
 class Bundle {
  public:
   static Bundle& main();
+  // Makes the main bundle again from $RECLIP_RESOURCES (a test case that
+  // starts as a new process would).
+  static void reloadMain();
 
   explicit Bundle(std::filesystem::path resourcePath);
 

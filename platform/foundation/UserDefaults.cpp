@@ -144,13 +144,24 @@ std::string timestamp() {
   return buffer;
 }
 
+std::filesystem::path standardFile() {
+  return AppContainer::preferences().value_or(AppContainer::root() / "Library" / "Preferences") /
+         "UserDefaults.json";
+}
+
 }  // namespace
 
 UserDefaults& UserDefaults::standard() {
-  static UserDefaults defaults(
-      AppContainer::preferences().value_or(AppContainer::root() / "Library" / "Preferences") /
-      "UserDefaults.json");
+  static UserDefaults defaults(standardFile());
   return defaults;
+}
+
+void UserDefaults::reloadStandard() {
+  UserDefaults& defaults = standard();
+  std::lock_guard lock(defaults.mutex_);
+  defaults.file_ = standardFile();
+  defaults.values_.clear();
+  defaults.load();
 }
 
 UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) {

@@ -17,6 +17,9 @@ class UserDefaults {
   // loaded at first use. A file that cannot be read is renamed aside with a
   // console line and the store starts empty.
   static UserDefaults& standard();
+  // Points the standard store at the current container and loads it again
+  // (a test case that starts in a fresh container).
+  static void reloadStandard();
 
   explicit UserDefaults(std::filesystem::path file);
 

@@ -58,17 +58,18 @@ bool needsQuotes(const std::string& text) {
 
 // Appends the UTF-16 escapes ("\U00e9") the platform prints for non-ASCII.
 void appendUnicodeEscape(std::string& out, std::uint32_t codePoint) {
-  auto unit = [&out](std::uint32_t value) {
+  // One UTF-16 unit: never more than four hex digits.
+  auto unit = [&out](std::uint16_t value) {
     char buffer[8];
     std::snprintf(buffer, sizeof buffer, "\\U%04x", static_cast<unsigned>(value));
     out += buffer;
   };
   if (codePoint >= 0x10000) {
     codePoint -= 0x10000;
-    unit(0xD800 + (codePoint >> 10));
-    unit(0xDC00 + (codePoint & 0x3FF));
+    unit(static_cast<std::uint16_t>(0xD800 + (codePoint >> 10)));
+    unit(static_cast<std::uint16_t>(0xDC00 + (codePoint & 0x3FF)));
   } else {
-    unit(codePoint);
+    unit(static_cast<std::uint16_t>(codePoint));
   }
 }
 

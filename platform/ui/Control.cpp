@@ -21,6 +21,16 @@ void Control::addSelectorTarget(std::weak_ptr<void> target, std::string selector
   targets_.push_back(Target{std::move(target), std::move(action), event, std::move(selector)});
 }
 
+bool Control::hasSelectorTarget(const std::shared_ptr<const void>& target,
+                                const std::string& selector, ControlEvent event) const {
+  for (const auto& existing : targets_) {
+    if (existing.event == event && existing.selector == selector &&
+        !target.owner_before(existing.target) && !existing.target.owner_before(target))
+      return true;
+  }
+  return false;
+}
+
 void Control::sendActions(ControlEvent event) {
   // An action may release the screen that owns this control.
   const auto self = shared_from_this();

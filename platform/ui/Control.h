@@ -60,6 +60,14 @@ class Control : public View {
         event);
   }
 
+  // Whether `(target->*method)()` is registered for `event`: what the
+  // control does, as the platform's action lookup tells it.
+  template <typename T>
+  bool hasAction(const std::shared_ptr<T>& target, void (T::*method)(), ControlEvent event) const {
+    return hasSelectorTarget(std::static_pointer_cast<const void>(target), selectorOf(method),
+                             event);
+  }
+
   // Fires every live target registered for `event`, in the order added. The
   // control stays alive until they return, whatever they release.
   void sendActions(ControlEvent event);
@@ -99,6 +107,8 @@ class Control : public View {
   }
   void addSelectorTarget(std::weak_ptr<void> target, std::string selector,
                          std::function<void()> action, ControlEvent event);
+  bool hasSelectorTarget(const std::shared_ptr<const void>& target, const std::string& selector,
+                         ControlEvent event) const;
 
   struct Target {
     std::weak_ptr<void> target;

@@ -28,6 +28,10 @@ std::shared_ptr<Label> centredLabel(Rect frame, const std::string& text, Font fo
 
 }  // namespace
 
+void StoreReviewController::forgetRequest() {
+  requested = false;
+}
+
 void StoreReviewController::requestReview() {
   if (requested)
     return;

@@ -17,6 +17,8 @@ class StoreReviewController : public ViewController {
   // Shows the prompt over the screen on top of the key window, at most once
   // per run; later requests, or one with no screen to show over, do nothing.
   static void requestReview();
+  // Lets the next request show the prompt again, as in a new run.
+  static void forgetRequest();
 
   StoreReviewController();
 

@@ -4,23 +4,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <thread>
 
 #include "platform/foundation/AppContainer.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/support/Patience.h"
+#include "tests/support/Subprocess.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 class ProcessEntryTest : public testing::Test {
  protected:
@@ -31,10 +24,12 @@ class ProcessEntryTest : public testing::Test {
     setenv("RECLIP_HOME", (home_ / "home").c_str(), 1);
   }
 
-  std::optional<testsupport::ChildProcess> startApp() {
-    return testsupport::ChildProcess::start({RECLIP_APP}, {}, home_ / "stdout", home_ / "stderr");
+  std::optional<testsupport::Subprocess> startApp() {
+    return testsupport::Subprocess::start({RECLIP_APP}, {}, home_ / "stdout", home_ / "stderr");
   }
-  std::string output() const { return readFile(home_ / "stdout") + readFile(home_ / "stderr"); }
+  std::string output() const {
+    return testsupport::readFile(home_ / "stdout") + testsupport::readFile(home_ / "stderr");
+  }
 
   const fs::path home_ = foundation::AppContainer::root();
 };
@@ -42,7 +37,7 @@ class ProcessEntryTest : public testing::Test {
 TEST_F(ProcessEntryTest, WithoutADisplaySaysSoInOneLineAndFails) {
   auto app = startApp();
   ASSERT_TRUE(app);
-  const std::optional<int> status = app->wait(60s);
+  const std::optional<int> status = app->wait(testsupport::kPatience);
   ASSERT_TRUE(status) << "still running without a display: " << output();
   EXPECT_NE(*status, 0);
   EXPECT_EQ(output(),
@@ -56,10 +51,7 @@ TEST_F(ProcessEntryTest, HeadlessRunsWithoutADisplay) {
   ASSERT_TRUE(app);
   // The launch got as far as opening the store.
   const fs::path store = home_ / "home" / "Library" / "Application Support" / "CoreData.sqlite";
-  const auto giveUp = std::chrono::steady_clock::now() + 60s;
-  while (!fs::exists(store) && std::chrono::steady_clock::now() < giveUp)
-    std::this_thread::sleep_for(20ms);
-  EXPECT_TRUE(fs::exists(store)) << output();
+  EXPECT_TRUE(testsupport::waitUntil([&] { return fs::exists(store); })) << output();
   EXPECT_EQ(output().find("No display"), std::string::npos) << output();
 }
 
@@ -72,10 +64,8 @@ TEST_F(ProcessEntryTest, AnUnreadableCaFileIsNamedAtStart) {
   ASSERT_TRUE(app);
   // No request is made: the line comes from the start alone.
   const std::string line = "Settings: caFile " + missing.string() + " cannot be read";
-  const auto giveUp = std::chrono::steady_clock::now() + 60s;
-  while (output().find(line) == std::string::npos && std::chrono::steady_clock::now() < giveUp)
-    std::this_thread::sleep_for(20ms);
-  EXPECT_NE(output().find(line), std::string::npos) << output();
+  EXPECT_TRUE(testsupport::waitUntil([&] { return output().find(line) != std::string::npos; }))
+      << output();
 }
 
 }  // namespace

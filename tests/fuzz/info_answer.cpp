@@ -4,8 +4,8 @@
 // never both.
 #include "platform/foundation/JSON.h"
 #include "retrieval/MediaManager.h"
-#include "tests/fuzz/AnswerOutcome.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/fuzz/answers/AnswerOutcome.h"
 
 using fuzzsupport::require;
 

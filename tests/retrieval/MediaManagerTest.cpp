@@ -20,9 +20,11 @@
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/URL.h"
 #include "platform/media/ImageCodec.h"
+#include "platform/net/URLSession.h"
 #include "retrieval/documentsFileURL.h"
 #include "tests/support/ClosedPort.h"
 #include "tests/support/LookupServer.h"
+#include "tests/support/Patience.h"
 
 namespace retrieval {
 namespace {
@@ -139,9 +141,14 @@ class MediaManagerTest : public testing::Test {
         record_.ended = true;
     });
     ASSERT_TRUE(dispatch::RunLoop::main().runUntil([this] { return record_.ended.load(); },
-                                                   dispatch::seconds(30)));
-    // Let what the run posts after its end arrive too.
-    dispatch::RunLoop::main().runUntil([] { return false; }, dispatch::seconds(0.2));
+                                                   testsupport::kPatience));
+    // What the run posts after its end goes through the session's serial
+    // queue, then the main one: a round trip through both lets it arrive.
+    std::atomic<bool> roundTrip = false;
+    net::URLSession::shared().callbackQueue().async(
+        [&roundTrip] { dispatch::Queue::main().async([&roundTrip] { roundTrip = true; }); });
+    ASSERT_TRUE(dispatch::RunLoop::main().runUntil([&] { return roundTrip.load(); },
+                                                   testsupport::kPatience));
   }
 
   std::string shareLink() const { return server_.url("/s/3"); }
@@ -198,7 +205,7 @@ TEST_F(MediaManagerTest, ShareLinkEndsInAFilledVideo) {
         auto texts = record_.progressTexts();
         return !texts.empty() && texts.back() == "100";
       },
-      dispatch::seconds(5));
+      testsupport::kPatience);
   auto progress = record_.progressTexts();
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.back(), "100");

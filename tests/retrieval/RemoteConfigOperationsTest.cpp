@@ -16,7 +16,9 @@
 #include "platform/foundation/Settings.h"
 #include "retrieval/isShareActive.h"
 #include "tests/support/ClosedPort.h"
+#include "tests/support/EarlierLaunch.h"
 #include "tests/support/LookupServer.h"
+#include "tests/support/Patience.h"
 
 namespace {
 
@@ -35,7 +37,7 @@ void launch(const std::string& endpoint) {
 }
 
 bool eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + testsupport::kPatience;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline)
       return false;
@@ -81,13 +83,7 @@ bool earlierLaunchActivatesTrue() {
 }
 
 TEST(RemoteConfigOperationsTest, ActivatedValueIsThereAtTheNextLaunchBeforeAnyFetch) {
-  // The earlier launch runs in a child process with the same container.
-  const pid_t child = fork();
-  if (child == 0)
-    _exit(earlierLaunchActivatesTrue() ? 0 : 1);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(testsupport::runEarlierLaunch(earlierLaunchActivatesTrue), 0);
 
   foundation::Console::Recorder console;
   launch(closedEndpoint());

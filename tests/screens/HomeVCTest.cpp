@@ -32,11 +32,12 @@
 #include "screens/previewCell.h"
 #include "store/DatabaseHandler.h"
 #include "store/Videos.h"
-#include "tests/platform/render/RenderFixture.h"
 #include "tests/support/ClosedPort.h"
 #include "tests/support/LookupServer.h"
+#include "tests/support/Patience.h"
 #include "tests/support/RawDatabase.h"
 #include "tests/support/RecordingOpener.h"
+#include "tests/support/render/RenderFixture.h"
 
 namespace {
 
@@ -361,7 +362,7 @@ class HomeRunTest : public HomeVCTest {
 
   bool waitForAlert() {
     return dispatch::RunLoop::main().runUntil([&] { return alert() != nullptr; },
-                                              dispatch::seconds(20));
+                                              testsupport::kPatience);
   }
 
   const int port = testsupport::closedLoopbackPort();
@@ -529,7 +530,7 @@ TEST_F(HomeRepostTest, ASuccessfulRunRegistersListsStoresAndShowsTheRepost) {
     return std::dynamic_pointer_cast<screens::PreviewVC>(home->presentedViewController());
   };
   ASSERT_TRUE(dispatch::RunLoop::main().runUntil([&] { return preview() != nullptr; },
-                                                 dispatch::seconds(30)));
+                                                 testsupport::kPatience));
   ASSERT_EQ(store::videos().size(), 1u);
   EXPECT_EQ(preview()->choosenVideo, store::videos()[0]);
   EXPECT_EQ(store::videos()[0]->viewCount, 7);
@@ -543,7 +544,7 @@ TEST_F(HomeRepostTest, ASuccessfulRunRegistersListsStoresAndShowsTheRepost) {
   EXPECT_EQ(home->videoLinkTextfield->text(), "");
   // The last report comes by the utility queue, the preview by the main one.
   dispatch::RunLoop::main().runUntil([&] { return home->loadingProgressLabel->text() == "100%"; },
-                                     dispatch::seconds(5));
+                                     testsupport::kPatience);
   EXPECT_EQ(home->loadingProgressLabel->text(), "100%");
 }
 
@@ -702,7 +703,7 @@ TEST_F(HomeVCTest, OpenPlatformHandsThePlatformsHomePageToTheOpener) {
   show();
   openPopup();
   window->tap(centerInWindow(*popupChild(5)));
-  EXPECT_EQ(opener.waitForArguments(std::chrono::seconds(60)),
+  EXPECT_EQ(opener.waitForArguments(testsupport::kPatience),
             std::vector<std::string>{foundation::Settings::current().text("platformHomeURL")});
 }
 

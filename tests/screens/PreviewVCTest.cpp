@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,10 +12,12 @@
 #include <vector>
 
 #include "platform/dispatch/ManualClock.h"
+#include "platform/dispatch/Queue.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/media/AssetImageGenerator.h"
 #include "platform/media/ImageCodec.h"
+#include "platform/media/PhotoLibrary.h"
 #include "platform/ui/ActivityViewController.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
@@ -25,6 +29,7 @@
 #include "screens/Presentation.h"
 #include "store/DatabaseHandler.h"
 #include "store/Videos.h"
+#include "tests/support/Patience.h"
 
 namespace {
 
@@ -86,14 +91,35 @@ class PreviewVCTest : public testing::Test {
     dispatch::RunLoop::main().runUntilIdle();
   }
 
-  // Runs the loop in real time: the player's frames and ends arrive from libmpv.
-  bool runUntil(const std::function<bool()>& done, double seconds) {
-    return dispatch::RunLoop::main().runUntil(done, dispatch::seconds(seconds));
+  // Runs the loop in real time until `done`: the player's frames and ends
+  // arrive from libmpv.
+  bool runUntil(const std::function<bool()>& done) {
+    return dispatch::RunLoop::main().runUntil(done, testsupport::kPatience);
   }
 
+  // Once this returns, the photo library has carried out every save asked for
+  // before, and the main queue has run what their completions posted.
+  bool photoLibraryCaughtUp() {
+    std::atomic<bool> caughtUp = false;
+    dispatch::Queue::main().async([&caughtUp] {
+      media::PhotoLibrary::shared().performChanges(
+          [] {},
+          [&caughtUp](bool, auto) {
+            dispatch::Queue::main().async([&caughtUp] { caughtUp = true; });
+          });
+    });
+    return runUntil([&] { return caughtUp.load(); });
+  }
+
+  // The screen's button that runs `action` on a tap; null when there is none.
   static std::shared_ptr<ui::Button> button(const std::shared_ptr<screens::PreviewVC>& preview,
-                                            std::size_t index) {
-    return std::dynamic_pointer_cast<ui::Button>(preview->view()->subviews().at(index));
+                                            void (screens::PreviewVC::*action)()) {
+    for (const auto& view : preview->view()->subviews()) {
+      auto found = std::dynamic_pointer_cast<ui::Button>(view);
+      if (found && found->hasAction(preview, action, ui::ControlEvent::touchUpInside))
+        return found;
+    }
+    return nullptr;
   }
 
   std::shared_ptr<dispatch::ManualClock> clock = std::make_shared<dispatch::ManualClock>();
@@ -167,9 +193,9 @@ TEST_F(PreviewVCTest, LaysOutCardCoverPlayerButtonsAndChips) {
     EXPECT_EQ(preview->player->volume(), 1);
     EXPECT_EQ(preview->player->actionAtItemEnd(), media::ActionAtItemEnd::none);
 
-    std::size_t next = 2;
+    EXPECT_EQ(button(preview, &screens::PreviewVC::shareButtonClicked) != nullptr, shareActive);
     if (shareActive) {
-      auto share = button(preview, next++);
+      auto share = button(preview, &screens::PreviewVC::shareButtonClicked);
       ASSERT_NE(share, nullptr);
       expectFrame("share", share->frame(), {0.1 * W, 0.9 * H, 0.8 * W, 0.055 * H});
       EXPECT_EQ(share->title(ui::ControlState::normal), "Share Video");
@@ -177,8 +203,8 @@ TEST_F(PreviewVCTest, LaysOutCardCoverPlayerButtonsAndChips) {
       EXPECT_EQ(share->titleFont(), ui::Font::named("Avenir-Medium", 18 * fs_));
       EXPECT_NE(share->backgroundImage(ui::ControlState::normal), nullptr);
     }
-    auto back = button(preview, next++);
-    auto trash = button(preview, next++);
+    auto back = button(preview, &screens::PreviewVC::btnBackClicked);
+    auto trash = button(preview, &screens::PreviewVC::trashBtnClicked);
     ASSERT_NE(back, nullptr);
     ASSERT_NE(trash, nullptr);
     expectFrame("back", back->frame(), {0.025 * W, 0.06 * H, 0.125 * W, 0.125 * W});
@@ -200,11 +226,12 @@ TEST_F(PreviewVCTest, LaysOutCardCoverPlayerButtonsAndChips) {
     };
     for (const Chip& chip : chips) {
       SCOPED_TRACE(chip.caption);
-      ASSERT_EQ(views.at(next), chip.icon);
-      ASSERT_EQ(views.at(next + 1), chip.count);
-      auto caption = std::dynamic_pointer_cast<ui::Label>(views.at(next + 2));
+      // Each chip is its icon, its count and its caption, in that order.
+      const auto icon = std::find(views.begin(), views.end(), chip.icon);
+      ASSERT_GE(std::distance(icon, views.end()), 3);
+      ASSERT_EQ(icon[1], chip.count);
+      auto caption = std::dynamic_pointer_cast<ui::Label>(icon[2]);
       ASSERT_NE(caption, nullptr);
-      next += 3;
       expectFrame("icon", chip.icon->frame(), {chip.x * W, chip.y * H, 0.12 * W, chip.iconHeight});
       EXPECT_NE(chip.icon->image(), nullptr);
       expectFrame("count", chip.count->frame(),
@@ -242,7 +269,7 @@ TEST_F(PreviewVCTest, NegativeCountsTurnPositiveInTheSharedVideoOnly) {
   EXPECT_EQ(preview->postShares->text(), "1");
 
   // Back keeps them so; the store still holds what it had.
-  window->tap(centerInWindow(*button(preview, 3)));
+  window->tap(centerInWindow(*button(preview, &screens::PreviewVC::btnBackClicked)));
   advance(1);
   EXPECT_EQ(home->presentedViewController(), nullptr);
   EXPECT_EQ(listed->viewCount, 5);
@@ -298,7 +325,7 @@ TEST_F(PreviewVCTest, TrashDeletesTheFirstEntryOfTheSameNameAndDismisses) {
     shown->videoName = c.shown;
     auto preview = show(shown);
 
-    window->tap(centerInWindow(*button(preview, 4)));
+    window->tap(centerInWindow(*button(preview, &screens::PreviewVC::trashBtnClicked)));
     advance(1);
     std::vector<std::string> listedAfter;
     for (const auto& entry : store::videos())
@@ -325,25 +352,30 @@ TEST_F(PreviewVCTest, TrashDeletesTheFirstEntryOfTheSameNameAndDismisses) {
 TEST_F(PreviewVCTest, TheEndOfItsOwnItemSendsPlaybackBackToZero) {
   auto preview = show(storedVideo("loop.mp4"));
   auto player = preview->player;
-  ASSERT_TRUE(runUntil([&] { return player->currentTime() > 0.5; }, 5));
+  ASSERT_TRUE(runUntil([&] { return player->currentTime() > 0.5; }));
 
   // Another item's end does not reach this screen.
   foundation::NotificationCenter::defaultCenter().post(
       media::PlayerItem::kDidPlayToEndTimeNotification,
       {{media::PlayerItem::kItemKey, foundation::Value(player->currentItem()->identifier() + 1)}});
-  runUntil([] { return false; }, 0.3);
-  EXPECT_GT(player->currentTime(), 0.6);
+  // Played on well past the point, never sent back to the start.
+  double earliest = player->currentTime();
+  ASSERT_TRUE(runUntil([&] {
+    earliest = std::min(earliest, player->currentTime());
+    return player->currentTime() > 1.2;
+  }));
+  EXPECT_GT(earliest, 0.5);
 
   // Its own end: back to the start at once, pass after pass, with frames shown.
   for (int pass = 0; pass < 2; ++pass) {
-    ASSERT_TRUE(runUntil([&] { return player->currentTime() > 1.8; }, 5));
-    ASSERT_TRUE(runUntil([&] { return player->currentTime() < 0.5; }, 2));
+    ASSERT_TRUE(runUntil([&] { return player->currentTime() > 1.8; }));
+    ASSERT_TRUE(runUntil([&] { return player->currentTime() < 0.5; }));
   }
   EXPECT_TRUE(player->isPlaying());
   EXPECT_NE(player->currentFrame(), nullptr);
   // Each new frame asks the window for a redraw.
   window->clearNeedsDisplay();
-  EXPECT_TRUE(runUntil([&] { return window->needsDisplay(); }, 1));
+  EXPECT_TRUE(runUntil([&] { return window->needsDisplay(); }));
 }
 
 TEST_F(PreviewVCTest, ShareSilencesAndPausesThenOffersTheFileToTheSheet) {
@@ -352,7 +384,7 @@ TEST_F(PreviewVCTest, ShareSilencesAndPausesThenOffersTheFileToTheSheet) {
   auto preview = show(video);
   auto player = preview->player;
 
-  window->tap(centerInWindow(*button(preview, 2)));
+  window->tap(centerInWindow(*button(preview, &screens::PreviewVC::shareButtonClicked)));
   EXPECT_FALSE(player->isPlaying());
   EXPECT_EQ(player->volume(), 0);
   auto sheet =
@@ -400,7 +432,7 @@ TEST_F(PreviewVCTest, SaveCopiesTheFileIntoThePhotosAndConfirmsOnlyOnSuccess) {
   missing->videoName = "gone.mp4";
   auto failing = show(missing);
   failing->saveButtonClicked();
-  runUntil([] { return false; }, 0.5);
+  ASSERT_TRUE(photoLibraryCaughtUp());
   EXPECT_EQ(failing->presentedViewController(), nullptr);
   failing->btnBackClicked();
   advance(1);
@@ -408,7 +440,7 @@ TEST_F(PreviewVCTest, SaveCopiesTheFileIntoThePhotosAndConfirmsOnlyOnSuccess) {
   auto preview = show(storedVideo("save.mp4"));
   preview->saveButtonClicked();
   EXPECT_EQ(preview->presentedViewController(), nullptr);
-  ASSERT_TRUE(runUntil([&] { return preview->presentedViewController() != nullptr; }, 5));
+  ASSERT_TRUE(runUntil([&] { return preview->presentedViewController() != nullptr; }));
   auto alert = std::dynamic_pointer_cast<ui::AlertController>(preview->presentedViewController());
   ASSERT_NE(alert, nullptr);
   EXPECT_EQ(alert->title(), "Your video was successfully saved");

@@ -21,6 +21,7 @@
 #include "screens/Presentation.h"
 #include "screens/ScreenMetrics.h"
 #include "screens/SettingsVC.h"
+#include "tests/support/Patience.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ class SettingsVCTest : public testing::Test {
 
   // The opener runs in its own process: waits (in real time) for its record.
   std::string waitForOpened() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::kPatience;
     while (opened().empty() && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return opened();
@@ -107,7 +108,7 @@ class SettingsVCTest : public testing::Test {
   // Runs main-queue work until `done` holds, in real time.
   template <typename Condition>
   bool runUntil(Condition done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::kPatience;
     while (!done() && std::chrono::steady_clock::now() < deadline) {
       dispatch::RunLoop::main().runUntilIdle();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -238,8 +239,12 @@ TEST_F(SettingsVCTest, PagesOpenOnlyAddressesTheSystemCanOpen) {
     if (*c.expected) {
       EXPECT_EQ(waitForOpened(), c.expected);
     } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      EXPECT_EQ(opened(), "");
+      // An address that opens, tapped after: once it is there, a refused one
+      // would have been there before it.
+      setenv(env("termsURL"), "https://example.org/marker", 1);
+      foundation::Settings::reload();
+      tapView(*row(2));
+      EXPECT_EQ(waitForOpened(), "https://example.org/marker\n");
     }
     EXPECT_FALSE(settings->presentedViewController());
   }

@@ -4,7 +4,7 @@
 
 namespace testsupport {
 
-// A fresh app container for one test process: sets $RECLIP_HOME to a new
+// A fresh app container for one test case: sets $RECLIP_HOME to a new
 // folder under the system's temporary folder and removes it when done.
 class TemporaryHome {
  public:

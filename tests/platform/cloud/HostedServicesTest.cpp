@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/Settings.h"
 
@@ -33,6 +34,7 @@ TEST(HostedServicesTest, MissingConfigurationFileIsReportedNotFatal) {
   const std::filesystem::path empty = std::filesystem::path(std::getenv("RECLIP_HOME")) / "res";
   std::filesystem::create_directories(empty);
   setenv("RECLIP_RESOURCES", empty.c_str(), 1);
+  foundation::Bundle::reloadMain();
   foundation::Console::Recorder console;
   HostedServices::configure();
 

@@ -22,7 +22,9 @@
 #include "platform/foundation/Settings.h"
 #include "platform/net/URLError.h"
 #include "tests/support/ClosedPort.h"
+#include "tests/support/EarlierLaunch.h"
 #include "tests/support/LookupServer.h"
+#include "tests/support/Patience.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ using cloud::RemoteConfig;
 using foundation::Value;
 using testsupport::LookupServer;
 
-constexpr auto kWait = std::chrono::seconds(20);
+constexpr auto kWait = testsupport::kPatience;
 const std::string kCallbackQueue = "net.URLSession.callbacks";
 
 std::string closedEndpoint() {
@@ -235,19 +237,8 @@ TEST(RemoteConfigTest, ZeroIntervalAsksEveryTime) {
   EXPECT_EQ(server.requests().size(), 2u);
 }
 
-// Runs `launchBody` as an earlier launch of the app: a child process with the
-// same container, whose exit status is the result.
-int runEarlierLaunch(const std::function<bool()>& launchBody) {
-  const pid_t child = fork();
-  if (child == 0)
-    _exit(launchBody() ? 0 : 1);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(RemoteConfigTest, ActivatedValuesOutlastTheProcess) {
-  const int earlier = runEarlierLaunch([] {
+  const int earlier = testsupport::runEarlierLaunch([] {
     LookupServer server;
     server.setRoute("/config", LookupServer::Answer::json(200, R"({"isShareActive": true})"));
     launch(server.url("/config"));

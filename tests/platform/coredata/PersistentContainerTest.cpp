@@ -9,6 +9,7 @@
 
 #include "platform/coredata/PersistentContainer.h"
 #include "platform/foundation/AppContainer.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "tests/support/RawDatabase.h"
 
@@ -38,6 +39,7 @@ class PersistentContainerTest : public testing::Test {
     resources_ = foundation::AppContainer::root() / "resources";
     std::filesystem::create_directories(resources_);
     setenv("RECLIP_RESOURCES", resources_.c_str(), 1);
+    foundation::Bundle::reloadMain();
     writeModel("Clips", clipModel);
   }
 

@@ -20,6 +20,7 @@
 #include "platform/foundation/AppContainer.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ApplicationMain.h"
+#include "tests/support/Patience.h"
 #include "tests/support/RecordingOpener.h"
 
 namespace {
@@ -136,7 +137,7 @@ class OpenerTest : public testing::Test {
   std::optional<bool> waitFor(Open open, const foundation::URL& url) {
     std::optional<bool> result;
     (ui::Application::shared().*open)(url, [&](bool success) { result = success; });
-    dispatch::RunLoop::main().runUntil([&] { return result.has_value(); }, dispatch::seconds(60));
+    dispatch::RunLoop::main().runUntil([&] { return result.has_value(); }, testsupport::kPatience);
     return result;
   }
   std::optional<bool> openAndWait(const std::string& text) {

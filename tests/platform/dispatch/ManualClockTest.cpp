@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 #include <vector>
+
+#include "tests/support/Patience.h"
 
 namespace dispatch {
 namespace {
@@ -27,9 +30,18 @@ TEST(ManualClockTest, WaiterWakesOnlyWhenAdvanceReachesItsDeadline) {
     woke = true;
   });
 
+  // A waiter due on the first step wakes from it: once it has, that step's
+  // wake-ups are over, and the later waiter still waits.
+  std::promise<void> earlierWoke;
+  std::thread earlier([&] {
+    waitForDeadline(clock, deadline - seconds(0.01));
+    earlierWoke.set_value();
+  });
+
   clock.advance(seconds(0.49));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(earlierWoke.get_future().wait_for(testsupport::kPatience), std::future_status::ready);
   EXPECT_FALSE(woke);
+  earlier.join();
 
   clock.advance(seconds(0.01));
   waiter.join();
@@ -52,7 +64,7 @@ TEST(ManualClockTest, WaitersComingAndGoingDuringAdvancesAllFinish) {
       ++finished;
     });
   }
-  auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto giveUp = std::chrono::steady_clock::now() + testsupport::kPatience;
   while (finished < kThreads && std::chrono::steady_clock::now() < giveUp) {
     clock.advance(seconds(0.001));
     std::this_thread::yield();

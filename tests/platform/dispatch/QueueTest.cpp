@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "platform/dispatch/ManualClock.h"
+#include "tests/support/Patience.h"
 
 namespace dispatch {
 namespace {
-
-constexpr auto kPatience = std::chrono::seconds(10);
 
 TEST(QueueTest, SerialQueueRunsOneAtATimeInOrderAndFinishesAfterItsLastReference) {
   constexpr int kBlocks = 200;
@@ -36,7 +35,7 @@ TEST(QueueTest, SerialQueueRunsOneAtATimeInOrderAndFinishesAfterItsLastReference
     }
   }  // the queued blocks still run
 
-  ASSERT_EQ(finished.get_future().wait_for(kPatience), std::future_status::ready);
+  ASSERT_EQ(finished.get_future().wait_for(testsupport::kPatience), std::future_status::ready);
   EXPECT_FALSE(overlapped);
   std::vector<int> expected(kBlocks);
   for (int i = 0; i < kBlocks; ++i)
@@ -56,8 +55,8 @@ TEST(QueueTest, GlobalQueueRunsBlocksConcurrently) {
   };
   Queue::global(QualityOfService::utility).async(meetThenSignal(first));
   Queue::global(QualityOfService::utility).async(meetThenSignal(second));
-  EXPECT_EQ(first.get_future().wait_for(kPatience), std::future_status::ready);
-  EXPECT_EQ(second.get_future().wait_for(kPatience), std::future_status::ready);
+  EXPECT_EQ(first.get_future().wait_for(testsupport::kPatience), std::future_status::ready);
+  EXPECT_EQ(second.get_future().wait_for(testsupport::kPatience), std::future_status::ready);
 }
 
 TEST(QueueTest, CurrentLabelNamesTheQueueRunningTheBlock) {
@@ -79,7 +78,7 @@ TEST(QueueTest, CurrentLabelNamesTheQueueRunningTheBlock) {
     std::promise<std::string> seen;
     queue.async([&] { seen.set_value(Queue::currentLabel()); });
     auto future = seen.get_future();
-    ASSERT_EQ(future.wait_for(kPatience), std::future_status::ready) << label;
+    ASSERT_EQ(future.wait_for(testsupport::kPatience), std::future_status::ready) << label;
     EXPECT_EQ(future.get(), label);
     EXPECT_EQ(queue.label(), label);
   }
@@ -111,8 +110,8 @@ TEST(QueueTest, AsyncAfterOnWorkerQueuesFiresWhenTheManualClockGetsThere) {
   EXPECT_EQ(serialDone.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
 
   clock->advance(seconds(0.01));
-  ASSERT_EQ(global.wait_for(kPatience), std::future_status::ready);
-  ASSERT_EQ(serialDone.wait_for(kPatience), std::future_status::ready);
+  ASSERT_EQ(global.wait_for(testsupport::kPatience), std::future_status::ready);
+  ASSERT_EQ(serialDone.wait_for(testsupport::kPatience), std::future_status::ready);
   EXPECT_EQ(global.get(), "global.standard");
   EXPECT_EQ(serialDone.get(), "test.delayed");
 }

@@ -10,6 +10,7 @@
 
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/Queue.h"
+#include "tests/support/Patience.h"
 
 namespace dispatch {
 namespace {
@@ -257,7 +258,7 @@ TEST_F(RunLoopTest, IdleRunSleepsInTheEventSourceUntilTheNextTimer) {
 
 // A watchdog timer ends a `run()` that nothing else would end.
 std::unique_ptr<Timer> watchdog(const char* expected) {
-  return loop().schedule(Clock::current().now() + seconds(10), [expected] {
+  return loop().schedule(Clock::current().now() + testsupport::kPatience, [expected] {
     ADD_FAILURE() << "run() did not end on " << expected;
     loop().stop();
   });
@@ -305,7 +306,7 @@ TEST(RunLoopThreadTest, RunUntilSeesAConditionSetOnAnotherThreadAndTimesOut) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     flag = true;
   });
-  EXPECT_TRUE(loop().runUntil([&] { return flag.load(); }, seconds(10)));
+  EXPECT_TRUE(loop().runUntil([&] { return flag.load(); }, testsupport::kPatience));
   worker.join();
 
   auto started = std::chrono::steady_clock::now();

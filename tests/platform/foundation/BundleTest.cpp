@@ -96,6 +96,7 @@ TEST(BundleTest, MainBundleFollowsRECLIP_RESOURCES) {
   const std::filesystem::path root = AppContainer::root() / "elsewhere";
   writeText(root / "Settings.json", "{}");
   setenv("RECLIP_RESOURCES", root.c_str(), 1);
+  Bundle::reloadMain();
   EXPECT_EQ(Bundle::main().resourcePath(), root);
   EXPECT_EQ(Bundle::main().path("Settings", "json"), root / "Settings.json");
 }

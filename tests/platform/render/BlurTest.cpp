@@ -5,7 +5,7 @@
 
 #include "platform/ui/BlurEffect.h"
 #include "platform/ui/VisualEffectView.h"
-#include "tests/platform/render/RenderFixture.h"
+#include "tests/support/render/RenderFixture.h"
 
 namespace rendertest {
 namespace {

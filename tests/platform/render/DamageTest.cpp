@@ -11,7 +11,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/VisualEffectView.h"
-#include "tests/platform/render/RenderFixture.h"
+#include "tests/support/render/RenderFixture.h"
 
 namespace rendertest {
 namespace {

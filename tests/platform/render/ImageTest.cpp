@@ -17,7 +17,7 @@
 #include "platform/render/ScaledImageCache.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
-#include "tests/platform/render/RenderFixture.h"
+#include "tests/support/render/RenderFixture.h"
 
 namespace rendertest {
 namespace {

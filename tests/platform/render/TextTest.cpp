@@ -6,7 +6,7 @@
 
 #include "platform/ui/Label.h"
 #include "platform/ui/TextMeasurer.h"
-#include "tests/platform/render/RenderFixture.h"
+#include "tests/support/render/RenderFixture.h"
 
 namespace rendertest {
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/ui/CollectionViewFlowLayout.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/VisualEffectView.h"
-#include "tests/platform/render/RenderFixture.h"
+#include "tests/support/render/RenderFixture.h"
 
 namespace rendertest {
 namespace {

@@ -12,9 +12,9 @@
 #include "platform/foundation/Console.h"
 #include "platform/render/WindowRenderer.h"
 #include "platform/ui/Button.h"
-#include "tests/platform/render/RenderFixture.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tests/support/RecordingOpener.h"
+#include "tests/support/render/RenderFixture.h"
 
 namespace {
 

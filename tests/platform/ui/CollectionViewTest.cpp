@@ -60,6 +60,7 @@ class CollectionViewTest : public uitest::WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
+    Cell::made = 0;
     auto layout = std::make_shared<ui::CollectionViewFlowLayout>();
     layout->setItemSize({190, 300});
     layout->setMinimumLineSpacing(15);

@@ -1,4 +1,4 @@
-#include "tests/support/ChildProcess.h"
+#include "tests/support/Subprocess.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -6,17 +6,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <utility>
+
+#include "tests/support/Patience.h"
 
 extern char** environ;
 
 namespace testsupport {
 
-std::optional<ChildProcess> ChildProcess::start(const std::vector<std::string>& argv,
-                                                const std::filesystem::path& in,
-                                                const std::filesystem::path& out,
-                                                const std::filesystem::path& err) {
+std::optional<Subprocess> Subprocess::start(const std::vector<std::string>& argv,
+                                            const std::filesystem::path& in,
+                                            const std::filesystem::path& out,
+                                            const std::filesystem::path& err) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in.empty() ? "/dev/null" : in.c_str(),
@@ -36,24 +40,24 @@ std::optional<ChildProcess> ChildProcess::start(const std::vector<std::string>& 
   posix_spawn_file_actions_destroy(&actions);
   if (failed)
     return std::nullopt;
-  return ChildProcess(pid);
+  return Subprocess(pid);
 }
 
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept : pid_(std::exchange(other.pid_, 0)) {}
+Subprocess::Subprocess(Subprocess&& other) noexcept : pid_(std::exchange(other.pid_, 0)) {}
 
-ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+Subprocess& Subprocess::operator=(Subprocess&& other) noexcept {
   std::swap(pid_, other.pid_);
   return *this;
 }
 
-ChildProcess::~ChildProcess() {
+Subprocess::~Subprocess() {
   if (pid_ > 0) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
 }
 
-std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout) {
+std::optional<int> Subprocess::wait(std::chrono::milliseconds timeout) {
   const auto giveUp = std::chrono::steady_clock::now() + timeout;
   while (true) {
     int status = 0;
@@ -67,8 +71,21 @@ std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout) {
   }
 }
 
-void ChildProcess::signal(int number) {
+void Subprocess::signal(int number) {
   kill(pid_, number);
+}
+
+std::optional<std::string> runToEnd(const std::vector<std::string>& argv,
+                                    const std::filesystem::path& outputFile) {
+  auto child = Subprocess::start(argv, {}, outputFile);
+  if (!child || child->wait(kPatience) != 0)
+    return std::nullopt;
+  return readFile(outputFile);
+}
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 }  // namespace testsupport

@@ -1,4 +1,4 @@
-#include "tests/platform/render/RenderFixture.h"
+#include "tests/support/render/RenderFixture.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,43 @@
+# Runs the include check on a file of the ui layer that breaks it in each
+# include form, and on one that keeps to it.
+cmake_minimum_required(VERSION 3.25)
+set(fixtures ${SOURCE_DIR}/tests/fixtures/layers)
+
+function(check_ui_file file out_result out_output)
+  set(rules ${WORK_DIR}/ui.includes.cmake)
+  file(WRITE ${rules} "set(CHECK_NAME reclip_ui)
+set(CHECK_FILES [==[${file}]==])
+set(CHECK_DIRS [==[platform/ui;platform/foundation;platform/dispatch;platform/media]==])
+set(CHECK_HEADERS [==[${UI_HEADERS}]==])
+set(KNOWN_HEADERS [==[${KNOWN_HEADERS}]==])
+set(PROJECT_TOPS [==[${PROJECT_TOPS}]==])
+set(SOURCE_DIR [==[${SOURCE_DIR}]==])
+")
+  execute_process(COMMAND ${CMAKE_COMMAND} -DRULES=${rules} -P ${SOURCE_DIR}/cmake/CheckIncludes.cmake
+    RESULT_VARIABLE result ERROR_VARIABLE output)
+  set(${out_result} ${result} PARENT_SCOPE)
+  set(${out_output} "${output}" PARENT_SCOPE)
+endfunction()
+
+check_ui_file(${fixtures}/Bad.h result output)
+if(result EQUAL 0)
+  message(FATAL_ERROR "the check let through ${fixtures}/Bad.h")
+endif()
+foreach(expected IN ITEMS "may not include <curl/curl.h>"
+    "may not include <platform/net/URLSession.h>" "may not include \"store/Video.h\"")
+  string(FIND "${output}" "${expected}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "no \"${expected}\" in:\n${output}")
+  endif()
+endforeach()
+foreach(allowed IN ITEMS "<vector>" "platform/ui/View.h")
+  string(FIND "${output}" "${allowed}" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "${allowed} was refused:\n${output}")
+  endif()
+endforeach()
+
+check_ui_file(${fixtures}/Good.h result output)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "the check refused ${fixtures}/Good.h:\n${output}")
+endif()

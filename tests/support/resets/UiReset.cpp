@@ -1,0 +1,13 @@
+#include "platform/ui/Pasteboard.h"
+#include "platform/ui/StoreReviewController.h"
+#include "tests/support/CaseReset.h"
+
+namespace {
+
+// An empty in-memory pasteboard, and a rating prompt not yet shown this run.
+const testsupport::CaseReset uiReset([] {
+  ui::Pasteboard::general().setStore(nullptr);
+  ui::StoreReviewController::forgetRequest();
+});
+
+}  // namespace
