@@ -51,4 +51,9 @@ bool ViewAnimator::isAnimating() const {
                      [now](const Pending& pending) { return pending.end > now; });
 }
 
+void ViewAnimator::forgetAnimations() {
+  blocks_.clear();
+  pending_.clear();
+}
+
 }  // namespace ui

@@ -27,6 +27,8 @@ class ViewAnimator {
   void addAnimation(dispatch::Duration duration, std::function<void(bool)> completion);
   // Whether an animation started by `animate` has not yet ended.
   bool isAnimating() const;
+  // Drops every animation without its completion, as a new launch has none.
+  void forgetAnimations();
 
  private:
   struct Pending {

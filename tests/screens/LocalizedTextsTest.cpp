@@ -45,8 +45,7 @@ class LocalizedTextsTest : public testing::Test {
     setenv("RECLIP_RESOURCES", resources.c_str(), 1);
     setenv("LANG", "de_DE.UTF-8", 1);
     setenv("RECLIP_HEADLESS", "1", 1);
-    ASSERT_EQ(foundation::Bundle::main().resourcePath(), resources)
-        << "the main bundle was read before this test: run it in a process of its own";
+    foundation::Bundle::reloadMain();
 
     dispatch::Clock::install(clock);
     window->setRootViewController(home);

@@ -7,6 +7,7 @@
 
 #include "platform/coredata/ManagedObjectModel.h"
 #include "platform/foundation/AppContainer.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "store/DatabaseHandler.h"
 #include "store/Videos.h"
@@ -44,6 +45,7 @@ class MigrationTest : public testing::Test {
   void SetUp() override {
     std::filesystem::create_directories(resources_);
     setenv("RECLIP_RESOURCES", resources_.c_str(), 1);
+    foundation::Bundle::reloadMain();
   }
 
   // Stores `count` reposts as an earlier build of the app whose model was

@@ -1,13 +1,14 @@
 #include "tests/support/TemporaryHome.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <string>
 #include <system_error>
 
 namespace testsupport {
 
-TemporaryHome::TemporaryHome() {
+TemporaryHome::TemporaryHome() : owner_(getpid()) {
   std::string pattern = (std::filesystem::temp_directory_path() / "reclip-test-XXXXXX").string();
   if (!mkdtemp(pattern.data()))
     throw std::system_error(errno, std::generic_category(), "mkdtemp");
@@ -16,6 +17,8 @@ TemporaryHome::TemporaryHome() {
 }
 
 TemporaryHome::~TemporaryHome() {
+  if (getpid() != owner_)
+    return;
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
 }

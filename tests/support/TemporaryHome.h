@@ -1,11 +1,14 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 
 namespace testsupport {
 
 // A fresh app container for one test case: sets $RECLIP_HOME to a new
-// folder under the system's temporary folder and removes it when done.
+// folder under the system's temporary folder and removes it when done; a
+// forked child (a death test) that ends leaves it to the process that made it.
 class TemporaryHome {
  public:
   TemporaryHome();
@@ -17,6 +20,7 @@ class TemporaryHome {
 
  private:
   std::filesystem::path path_;
+  pid_t owner_;
 };
 
 }  // namespace testsupport
