@@ -33,7 +33,15 @@ const char* const kFrameFormat = std::endian::native == std::endian::little ? "b
 constexpr int kLargestSide = 16384;
 
 // What the engine observes, by the reply id it observes it with.
-enum Observed : std::uint64_t { position = 1, duration, framesPerSecond, width, height, paused, end };
+enum Observed : std::uint64_t {
+  position = 1,
+  duration,
+  framesPerSecond,
+  width,
+  height,
+  paused,
+  end
+};
 
 struct FrameSize {
   int width = 0;
@@ -55,11 +63,14 @@ struct FrameSize {
 class PlayerEngine {
  public:
   static std::shared_ptr<PlayerEngine> open(const std::filesystem::path& file);
-  ~PlayerEngine();
+  ~PlayerEngine() { close(); }
   PlayerEngine(const PlayerEngine&) = delete;
   PlayerEngine& operator=(const PlayerEngine&) = delete;
 
   // Main thread.
+  // Ends libmpv at once, after a pass of work that is running, wherever the
+  // last reference to the engine is let go later.
+  void close();
   void setPaused(bool paused);
   void setVolume(double percent);
   void seek(double seconds);
@@ -103,6 +114,8 @@ class PlayerEngine {
   std::weak_ptr<PlayerEngine> self_;  // written once, before any callback
   std::shared_ptr<dispatch::Queue> queue_;
   std::atomic<bool> workQueued_{false};
+  std::mutex workMutex_;  // held by a pass of work, so that close() can wait for it
+  bool closed_ = false;
   std::shared_ptr<FramePool> pool_ = std::make_shared<FramePool>();
 
   // The serial queue's own.
@@ -178,7 +191,12 @@ std::shared_ptr<PlayerEngine> PlayerEngine::open(const std::filesystem::path& fi
   return engine;
 }
 
-PlayerEngine::~PlayerEngine() {
+void PlayerEngine::close() {
+  {
+    std::lock_guard lock(workMutex_);
+    if (std::exchange(closed_, true))
+      return;
+  }
   // Both unsetters wait for a callback that is running, so none runs after.
   if (render_ != nullptr) {
     mpv_render_context_set_update_callback(render_, nullptr, nullptr);
@@ -205,6 +223,9 @@ void PlayerEngine::schedule() {
 }
 
 void PlayerEngine::work() {
+  std::lock_guard lock(workMutex_);
+  if (closed_)
+    return;
   workQueued_ = false;
   readEvents();
   drawFrame();
@@ -384,6 +405,8 @@ void PlayerEngine::setVolume(double percent) {
 }
 
 void PlayerEngine::seek(double seconds) {
+  if (closed_)  // the item outlived its player
+    return;
   const std::string target = std::to_string(seconds);
   const char* command[] = {"seek", target.c_str(), "absolute+exact", nullptr};
   mpv_command_async(mpv_, 0, command);
@@ -419,6 +442,7 @@ Player::~Player() {
   if (engine_) {
     engine_->onEnd = nullptr;
     engine_->onFrame = nullptr;
+    engine_->close();
   }
 }
 
