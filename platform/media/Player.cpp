@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -103,6 +104,7 @@ class PlayerEngine {
   FrameSize targetSize();
   void applyFit(FrameFit fit);
   bool showsLastFrame() const;
+  bool frameJustDrawn() const;
   void reachEnd();
   void handOver(const std::function<void(Handover&)>& change);
 
@@ -127,6 +129,7 @@ class PlayerEngine {
   bool paused_ = true;
   bool framePending_ = false;
   bool endReported_ = false;
+  std::optional<std::chrono::steady_clock::time_point> newFrameDrawnAt_;
   std::optional<FrameSize> drawnSize_;
   std::optional<FrameFit> appliedFit_;
 
@@ -165,6 +168,12 @@ std::shared_ptr<PlayerEngine> PlayerEngine::open(const std::filesystem::path& fi
   // libmpv's software renderer aborts on a rotated track; a filter turns the
   // frames upright instead (see rotateUpright).
   mpv_set_option_string(mpv, "video-rotate", "no");
+  // Frames are scaled to the layer on the render thread alone, with the
+  // filter the renderer used to scale them; a few decoding threads keep up
+  // with phone videos at less cost than one per core.
+  mpv_set_option_string(mpv, "zimg-scaler", "bilinear");
+  mpv_set_option_string(mpv, "zimg-threads", "1");
+  mpv_set_option_string(mpv, "vd-lavc-threads", "4");
   if (mpv_initialize(mpv) < 0)
     return nullptr;
 
@@ -262,6 +271,9 @@ void PlayerEngine::observed(std::uint64_t what, const mpv_event_property& proper
     case Observed::position:
       playedTo_ = number;
       handOver([number](Handover& handover) { handover.position = number; });
+      // libmpv may report a frame's time just after the frame was drawn.
+      if (showsLastFrame() && frameJustDrawn())
+        reachEnd();
       break;
     case Observed::duration:
       duration_ = number;
@@ -325,8 +337,11 @@ void PlayerEngine::drawFrame() {
   const bool newFrame = std::exchange(framePending_, false);
   drawnSize_ = size;
   handOver([&](Handover& handover) { handover.frame = std::move(image); });
-  if (newFrame && showsLastFrame())
-    reachEnd();
+  if (newFrame) {
+    newFrameDrawnAt_ = std::chrono::steady_clock::now();
+    if (showsLastFrame())
+      reachEnd();
+  }
 }
 
 FrameSize PlayerEngine::targetSize() {
@@ -352,6 +367,14 @@ void PlayerEngine::applyFit(FrameFit fit) {
 bool PlayerEngine::showsLastFrame() const {
   return !paused_ && framesPerSecond_ > 0 && duration_ > 0 &&
          playedTo_ + 1.5 / framesPerSecond_ >= duration_;
+}
+
+// Within half a frame's time, so that it is the frame of the time just
+// reported and not the one before.
+bool PlayerEngine::frameJustDrawn() const {
+  return newFrameDrawnAt_ && framesPerSecond_ > 0 &&
+         std::chrono::steady_clock::now() - *newFrameDrawnAt_ <
+             std::chrono::duration<double>(0.5 / framesPerSecond_);
 }
 
 void PlayerEngine::reachEnd() {
