@@ -69,8 +69,8 @@ class PlayerEngine {
   PlayerEngine& operator=(const PlayerEngine&) = delete;
 
   // Main thread.
-  // Ends libmpv at once, after a pass of work that is running, wherever the
-  // last reference to the engine is let go later.
+  // Ends libmpv now, once a pass of work that is running is done, though a
+  // queued block may still hold the engine.
   void close();
   void setPaused(bool paused);
   void setVolume(double percent);
@@ -281,6 +281,7 @@ void PlayerEngine::observed(std::uint64_t what, const mpv_event_property& proper
     case Observed::framesPerSecond:
       framesPerSecond_ = number;
       break;
+    // A side past the largest stays past it, so that it is not drawn.
     case Observed::width:
       videoWidth_ = static_cast<int>(std::clamp<std::int64_t>(integer, 0, kLargestSide + 1));
       break;
