@@ -3,13 +3,19 @@
 #include <mpv/client.h>
 #include <mpv/render.h>
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
+#include <chrono>
 #include <cstdlib>
-#include <cstring>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/media/FramePool.h"
 
 namespace media {
 
@@ -22,54 +28,124 @@ bool isHeadless() {
   return headless != nullptr && std::string(headless) == "1";
 }
 
-struct AlignedFree {
-  void operator()(std::uint8_t* pointer) const { std::free(pointer); }
+// Cairo's ARGB32 words, named by their bytes in memory as libmpv names formats.
+const char* const kFrameFormat = std::endian::native == std::endian::little ? "bgra" : "argb";
+
+constexpr int kLargestSide = 16384;
+
+// What the engine observes, by the reply id it observes it with.
+enum Observed : std::uint64_t {
+  position = 1,
+  duration,
+  framesPerSecond,
+  width,
+  height,
+  paused,
+  end
+};
+
+struct FrameSize {
+  int width = 0;
+  int height = 0;
+  FrameFit fit = FrameFit::stretch;
+
+  bool operator==(const FrameSize&) const = default;
+  bool drawable() const {
+    return width > 0 && height > 0 && width <= kLargestSide && height <= kLargestSide;
+  }
 };
 
 }  // namespace
 
-// One libmpv instance and its software render context. libmpv calls back on
-// its own threads; those calls only queue work for the main thread, where
-// every mpv call of this class is made.
+// One libmpv instance and its software render context. Apart from requests
+// that libmpv queues without waiting (play, pause, volume, seek), every mpv
+// call is made on the engine's serial queue, woken by libmpv's callbacks: it
+// reads the events, draws the frames and hands both to the main thread.
 class PlayerEngine {
  public:
   static std::shared_ptr<PlayerEngine> open(const std::filesystem::path& file);
-  ~PlayerEngine();
+  ~PlayerEngine() { close(); }
   PlayerEngine(const PlayerEngine&) = delete;
   PlayerEngine& operator=(const PlayerEngine&) = delete;
 
+  // Main thread.
+  // Ends libmpv now, once a pass of work that is running is done, though a
+  // queued block may still hold the engine.
+  void close();
   void setPaused(bool paused);
   void setVolume(double percent);
   void seek(double seconds);
-  double timePosition() const;
+  void setFrameSize(FrameSize size);
+  double timePosition() const { return position_; }
   std::shared_ptr<const Image> frame() const { return frame_; }
 
   std::function<void()> onFrame;
   std::function<void()> onEnd;
 
  private:
+  // What the serial queue has for the main thread, taken all at once.
+  struct Handover {
+    std::shared_ptr<const Image> frame;
+    std::optional<double> position;
+    int ends = 0;
+    bool queued = false;
+  };
+
   PlayerEngine() = default;
   static void wakeup(void* engine);
-  static void renderUpdate(void* engine);
-  void drainEvents();
+  void schedule();
+
+  // Serial queue.
+  void work();
+  void readEvents();
+  void observed(std::uint64_t what, const mpv_event_property& property);
   void rotateUpright();
-  void renderFrame();
+  void drawFrame();
+  FrameSize targetSize();
+  void applyFit(FrameFit fit);
+  bool showsLastFrame() const;
+  bool frameJustDrawn() const;
+  void reachEnd();
+  void handOver(const std::function<void(Handover&)>& change);
+
+  // Main thread.
+  void takeOver();
 
   mpv_handle* mpv_ = nullptr;
   mpv_render_context* render_ = nullptr;
   std::weak_ptr<PlayerEngine> self_;  // written once, before any callback
-  std::atomic<bool> eventsQueued_{false};
-  std::atomic<bool> frameQueued_{false};
-  int width_ = 0;
-  int height_ = 0;
-  std::unique_ptr<std::uint8_t, AlignedFree> buffer_;
-  std::size_t bufferStride_ = 0;
+  std::shared_ptr<dispatch::Queue> queue_;
+  std::atomic<bool> workQueued_{false};
+  std::mutex workMutex_;  // held by a pass of work, so that close() can wait for it
+  bool closed_ = false;
+  std::shared_ptr<FramePool> pool_ = std::make_shared<FramePool>();
+
+  // The serial queue's own.
+  double playedTo_ = 0;
+  double duration_ = 0;
+  double framesPerSecond_ = 0;
+  int videoWidth_ = 0;
+  int videoHeight_ = 0;
+  bool paused_ = true;
+  bool framePending_ = false;
+  bool endReported_ = false;
+  std::optional<std::chrono::steady_clock::time_point> newFrameDrawnAt_;
+  std::optional<FrameSize> drawnSize_;
+  std::optional<FrameFit> appliedFit_;
+
+  std::mutex mutex_;  // guards the two below, shared by both threads
+  FrameSize requestedSize_;
+  Handover handover_;
+
+  // The main thread's own.
   std::shared_ptr<const Image> frame_;
+  double position_ = 0;
 };
 
 std::shared_ptr<PlayerEngine> PlayerEngine::open(const std::filesystem::path& file) {
   std::shared_ptr<PlayerEngine> engine(new PlayerEngine());
   engine->self_ = engine;
+  engine->queue_ = dispatch::Queue::makeSerial("media.player");
   engine->mpv_ = mpv_create();
   if (engine->mpv_ == nullptr)
     return nullptr;
@@ -92,6 +168,12 @@ std::shared_ptr<PlayerEngine> PlayerEngine::open(const std::filesystem::path& fi
   // libmpv's software renderer aborts on a rotated track; a filter turns the
   // frames upright instead (see rotateUpright).
   mpv_set_option_string(mpv, "video-rotate", "no");
+  // Frames are scaled to the layer on the render thread alone, with the
+  // filter the renderer used to scale them; a few decoding threads keep up
+  // with phone videos at less cost than one per core.
+  mpv_set_option_string(mpv, "zimg-scaler", "bilinear");
+  mpv_set_option_string(mpv, "zimg-threads", "1");
+  mpv_set_option_string(mpv, "vd-lavc-threads", "4");
   if (mpv_initialize(mpv) < 0)
     return nullptr;
 
@@ -101,19 +183,29 @@ std::shared_ptr<PlayerEngine> PlayerEngine::open(const std::filesystem::path& fi
   };
   if (mpv_render_context_create(&engine->render_, mpv, params) < 0)
     return nullptr;
-  mpv_observe_property(mpv, 0, "eof-reached", MPV_FORMAT_FLAG);
+  mpv_observe_property(mpv, Observed::position, "time-pos", MPV_FORMAT_DOUBLE);
+  mpv_observe_property(mpv, Observed::duration, "duration", MPV_FORMAT_DOUBLE);
+  mpv_observe_property(mpv, Observed::framesPerSecond, "container-fps", MPV_FORMAT_DOUBLE);
+  mpv_observe_property(mpv, Observed::width, "dwidth", MPV_FORMAT_INT64);
+  mpv_observe_property(mpv, Observed::height, "dheight", MPV_FORMAT_INT64);
+  mpv_observe_property(mpv, Observed::paused, "pause", MPV_FORMAT_FLAG);
+  mpv_observe_property(mpv, Observed::end, "eof-reached", MPV_FORMAT_FLAG);
   mpv_set_wakeup_callback(mpv, &PlayerEngine::wakeup, engine.get());
-  mpv_render_context_set_update_callback(engine->render_, &PlayerEngine::renderUpdate,
-                                         engine.get());
+  mpv_render_context_set_update_callback(engine->render_, &PlayerEngine::wakeup, engine.get());
 
   const std::string path = file.string();
   const char* command[] = {"loadfile", path.c_str(), nullptr};
-  if (mpv_command(mpv, command) < 0)
+  if (mpv_command_async(mpv, 0, command) < 0)
     return nullptr;
   return engine;
 }
 
-PlayerEngine::~PlayerEngine() {
+void PlayerEngine::close() {
+  {
+    std::lock_guard lock(workMutex_);
+    if (std::exchange(closed_, true))
+      return;
+  }
   // Both unsetters wait for a callback that is running, so none runs after.
   if (render_ != nullptr) {
     mpv_render_context_set_update_callback(render_, nullptr, nullptr);
@@ -125,40 +217,84 @@ PlayerEngine::~PlayerEngine() {
   }
 }
 
+// libmpv allows no mpv call from its callbacks: they only queue the work.
 void PlayerEngine::wakeup(void* context) {
-  auto* engine = static_cast<PlayerEngine*>(context);
-  if (engine->eventsQueued_.exchange(true))
+  static_cast<PlayerEngine*>(context)->schedule();
+}
+
+void PlayerEngine::schedule() {
+  if (workQueued_.exchange(true))
     return;
-  dispatch::Queue::main().async([weak = engine->self_] {
+  queue_->async([weak = self_] {
     if (auto strong = weak.lock())
-      strong->drainEvents();
+      strong->work();
   });
 }
 
-void PlayerEngine::renderUpdate(void* context) {
-  auto* engine = static_cast<PlayerEngine*>(context);
-  if (engine->frameQueued_.exchange(true))
+void PlayerEngine::work() {
+  std::lock_guard lock(workMutex_);
+  if (closed_)
     return;
-  dispatch::Queue::main().async([weak = engine->self_] {
-    if (auto strong = weak.lock())
-      strong->renderFrame();
-  });
+  workQueued_ = false;
+  readEvents();
+  drawFrame();
 }
 
-void PlayerEngine::drainEvents() {
-  eventsQueued_ = false;
+void PlayerEngine::readEvents() {
   for (;;) {
     mpv_event* event = mpv_wait_event(mpv_, 0);
-    if (event->event_id == MPV_EVENT_NONE)
-      break;
-    if (event->event_id == MPV_EVENT_FILE_LOADED)
-      rotateUpright();
-    if (event->event_id == MPV_EVENT_PROPERTY_CHANGE) {
-      auto* property = static_cast<mpv_event_property*>(event->data);
-      if (std::strcmp(property->name, "eof-reached") == 0 && property->format == MPV_FORMAT_FLAG &&
-          *static_cast<int*>(property->data) != 0 && onEnd)
-        onEnd();
+    switch (event->event_id) {
+      case MPV_EVENT_NONE:
+        return;
+      case MPV_EVENT_FILE_LOADED:
+        rotateUpright();
+        break;
+      case MPV_EVENT_SEEK:
+        endReported_ = false;
+        break;
+      case MPV_EVENT_PROPERTY_CHANGE:
+        observed(event->reply_userdata, *static_cast<mpv_event_property*>(event->data));
+        break;
+      default:
+        break;
     }
+  }
+}
+
+void PlayerEngine::observed(std::uint64_t what, const mpv_event_property& property) {
+  // A property without a value (no file, no video) reads as 0.
+  double number = property.format == MPV_FORMAT_DOUBLE ? *static_cast<double*>(property.data) : 0;
+  std::int64_t integer =
+      property.format == MPV_FORMAT_INT64 ? *static_cast<std::int64_t*>(property.data) : 0;
+  bool flag = property.format == MPV_FORMAT_FLAG && *static_cast<int*>(property.data) != 0;
+  switch (what) {
+    case Observed::position:
+      playedTo_ = number;
+      handOver([number](Handover& handover) { handover.position = number; });
+      // libmpv may report a frame's time just after the frame was drawn.
+      if (showsLastFrame() && frameJustDrawn())
+        reachEnd();
+      break;
+    case Observed::duration:
+      duration_ = number;
+      break;
+    case Observed::framesPerSecond:
+      framesPerSecond_ = number;
+      break;
+    // A side past the largest stays past it, so that it is not drawn.
+    case Observed::width:
+      videoWidth_ = static_cast<int>(std::clamp<std::int64_t>(integer, 0, kLargestSide + 1));
+      break;
+    case Observed::height:
+      videoHeight_ = static_cast<int>(std::clamp<std::int64_t>(integer, 0, kLargestSide + 1));
+      break;
+    case Observed::paused:
+      paused_ = flag;
+      break;
+    case Observed::end:
+      if (flag)
+        reachEnd();
+      break;
   }
 }
 
@@ -174,75 +310,140 @@ void PlayerEngine::rotateUpright() {
     mpv_set_property_string(mpv_, "vf", filter);
 }
 
-void PlayerEngine::renderFrame() {
-  frameQueued_ = false;
-  if ((mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME) == 0)
+void PlayerEngine::drawFrame() {
+  if ((mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME) != 0)
+    framePending_ = true;
+  const FrameSize size = targetSize();
+  const bool resized = drawnSize_ && *drawnSize_ != size;
+  if ((!framePending_ && !resized) || !size.drawable())
     return;
-  std::int64_t width = 0;
-  std::int64_t height = 0;
-  mpv_get_property(mpv_, "dwidth", MPV_FORMAT_INT64, &width);
-  mpv_get_property(mpv_, "dheight", MPV_FORMAT_INT64, &height);
-  if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
+  if (appliedFit_ != size.fit)
+    applyFit(size.fit);
+  std::shared_ptr<Image> image = pool_->take(size.width, size.height);
+  if (!image)
     return;
-  if (width != width_ || height != height_) {
-    width_ = static_cast<int>(width);
-    height_ = static_cast<int>(height);
-    // libmpv's software renderer wants 64-byte rows on a 64-byte boundary.
-    bufferStride_ = (static_cast<std::size_t>(width_) * 4 + 63) / 64 * 64;
-    buffer_.reset(static_cast<std::uint8_t*>(std::aligned_alloc(64, bufferStride_ * height_)));
-    if (!buffer_) {
-      width_ = height_ = 0;  // so the next frame tries again instead of rendering into null
-      return;
-    }
-  }
-  int size[2] = {width_, height_};
+  int dimensions[2] = {size.width, size.height};
   int block = 0;
-  std::size_t stride = bufferStride_;
+  std::size_t stride = static_cast<std::size_t>(image->stride());
   mpv_render_param params[] = {
-      {MPV_RENDER_PARAM_SW_SIZE, size},
-      {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char*>("rgb0")},
+      {MPV_RENDER_PARAM_SW_SIZE, dimensions},
+      {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char*>(kFrameFormat)},
       {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-      {MPV_RENDER_PARAM_SW_POINTER, buffer_.get()},
+      {MPV_RENDER_PARAM_SW_POINTER, image->data()},
       {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
       {MPV_RENDER_PARAM_INVALID, nullptr},
   };
   if (mpv_render_context_render(render_, params) < 0)
     return;
-
-  // "rgb0" bytes to opaque native-endian 0xAARRGGBB words.
-  auto image = std::make_shared<Image>(width_, height_);
-  for (int y = 0; y < height_; ++y) {
-    const std::uint8_t* source = buffer_.get() + y * bufferStride_;
-    auto* target = reinterpret_cast<std::uint32_t*>(image->data() + y * image->stride());
-    for (int x = 0; x < width_; ++x, source += 4)
-      target[x] = 0xFF000000u | (std::uint32_t{source[0]} << 16) | (std::uint32_t{source[1]} << 8) |
-                  std::uint32_t{source[2]};
+  const bool newFrame = std::exchange(framePending_, false);
+  drawnSize_ = size;
+  handOver([&](Handover& handover) { handover.frame = std::move(image); });
+  if (newFrame) {
+    newFrameDrawnAt_ = std::chrono::steady_clock::now();
+    if (showsLastFrame())
+      reachEnd();
   }
-  frame_ = std::move(image);
-  if (onFrame)
-    onFrame();
+}
+
+FrameSize PlayerEngine::targetSize() {
+  {
+    std::lock_guard lock(mutex_);
+    if (requestedSize_.width > 0 && requestedSize_.height > 0)
+      return requestedSize_;
+  }
+  return {videoWidth_, videoHeight_, FrameFit::stretch};
+}
+
+void PlayerEngine::applyFit(FrameFit fit) {
+  int keepAspect = fit == FrameFit::stretch ? 0 : 1;
+  double panScan = fit == FrameFit::aspectFill ? 1.0 : 0.0;
+  mpv_set_property(mpv_, "keepaspect", MPV_FORMAT_FLAG, &keepAspect);
+  mpv_set_property(mpv_, "panscan", MPV_FORMAT_DOUBLE, &panScan);
+  appliedFit_ = fit;
+}
+
+// The end is told at the last frame instead of once its time is up (libmpv's
+// own end comes a frame or two later still), so that a seek to the start
+// then, as a loop makes, shows no hold.
+bool PlayerEngine::showsLastFrame() const {
+  return !paused_ && framesPerSecond_ > 0 && duration_ > 0 &&
+         playedTo_ + 1.5 / framesPerSecond_ >= duration_;
+}
+
+// Within half a frame's time, so that it is the frame of the time just
+// reported and not the one before.
+bool PlayerEngine::frameJustDrawn() const {
+  return newFrameDrawnAt_ && framesPerSecond_ > 0 &&
+         std::chrono::steady_clock::now() - *newFrameDrawnAt_ <
+             std::chrono::duration<double>(0.5 / framesPerSecond_);
+}
+
+void PlayerEngine::reachEnd() {
+  if (std::exchange(endReported_, true))
+    return;
+  handOver([](Handover& handover) { ++handover.ends; });
+}
+
+void PlayerEngine::handOver(const std::function<void(Handover&)>& change) {
+  bool post = false;
+  {
+    std::lock_guard lock(mutex_);
+    change(handover_);
+    post = !std::exchange(handover_.queued, true);
+  }
+  if (post) {
+    dispatch::Queue::main().async([weak = self_] {
+      if (auto strong = weak.lock())
+        strong->takeOver();
+    });
+  }
+}
+
+void PlayerEngine::takeOver() {
+  Handover taken;
+  {
+    std::lock_guard lock(mutex_);
+    taken = std::exchange(handover_, {});
+  }
+  if (taken.position)
+    position_ = *taken.position;
+  // Copies: a handler may end the player, and with it these members.
+  if (taken.frame) {
+    frame_ = std::move(taken.frame);
+    if (auto handler = onFrame)
+      handler();
+  }
+  for (int i = 0; i < taken.ends; ++i) {
+    if (auto handler = onEnd)
+      handler();
+  }
 }
 
 void PlayerEngine::setPaused(bool paused) {
   int flag = paused ? 1 : 0;
-  mpv_set_property(mpv_, "pause", MPV_FORMAT_FLAG, &flag);
+  mpv_set_property_async(mpv_, 0, "pause", MPV_FORMAT_FLAG, &flag);
 }
 
 void PlayerEngine::setVolume(double percent) {
-  mpv_set_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &percent);
+  mpv_set_property_async(mpv_, 0, "volume", MPV_FORMAT_DOUBLE, &percent);
 }
 
 void PlayerEngine::seek(double seconds) {
+  if (closed_)  // the item outlived its player
+    return;
   const std::string target = std::to_string(seconds);
   const char* command[] = {"seek", target.c_str(), "absolute+exact", nullptr};
-  mpv_command(mpv_, command);
+  mpv_command_async(mpv_, 0, command);
 }
 
-double PlayerEngine::timePosition() const {
-  double seconds = 0;
-  if (mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &seconds) < 0)
-    return 0;
-  return seconds;
+void PlayerEngine::setFrameSize(FrameSize size) {
+  {
+    std::lock_guard lock(mutex_);
+    if (size == requestedSize_)
+      return;
+    requestedSize_ = size;
+  }
+  schedule();
 }
 
 void PlayerItem::seek(MediaTime time) {
@@ -265,6 +466,7 @@ Player::~Player() {
   if (engine_) {
     engine_->onEnd = nullptr;
     engine_->onFrame = nullptr;
+    engine_->close();
   }
 }
 
@@ -297,6 +499,11 @@ std::shared_ptr<const Image> Player::currentFrame() {
 void Player::setFrameReadyHandler(std::function<void()> handler) {
   if (engine_)
     engine_->onFrame = std::move(handler);
+}
+
+void Player::setFrameSize(int width, int height, FrameFit fit) {
+  if (engine_)
+    engine_->setFrameSize({width, height, fit});
 }
 
 void Player::didReachEnd() {

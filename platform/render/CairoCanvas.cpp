@@ -12,6 +12,16 @@
 #include "platform/ui/Image.h"
 
 namespace render {
+namespace {
+
+// Cairo only reads a source surface, so wrapping the const pixels is safe.
+CairoSurfacePtr wrapped(const media::Image& pixels) {
+  return CairoSurfacePtr(cairo_image_surface_create_for_data(
+      const_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, pixels.width(),
+      pixels.height(), pixels.stride()));
+}
+
+}  // namespace
 
 CairoCanvas::CairoCanvas(cairo_t* cr, double pixelsPerPoint, ScaledImageCache* images)
     : cr_(cr), pixelsPerPoint_(pixelsPerPoint), images_(images) {}
@@ -98,10 +108,7 @@ void CairoCanvas::drawPixels(const media::Image& pixels, ui::Size pointSize, ui:
   }
   if (pointSize.width <= 0 || pointSize.height <= 0)
     return;
-  // Cairo only reads a source surface, so wrapping the const pixels is safe.
-  CairoSurfacePtr surface(cairo_image_surface_create_for_data(
-      const_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, pixels.width(),
-      pixels.height(), pixels.stride()));
+  CairoSurfacePtr surface = wrapped(pixels);
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
     return;
   ui::Rect placed = placedRect(pointSize, destination, mode);
@@ -110,6 +117,15 @@ void CairoCanvas::drawPixels(const media::Image& pixels, ui::Size pointSize, ui:
   bool downscaled = pixelsAcross < pixels.width() || pixelsDown < pixels.height();
   paintSurface(surface.get(), placed, destination, alpha,
                downscaled ? CAIRO_FILTER_GOOD : CAIRO_FILTER_BILINEAR);
+}
+
+void CairoCanvas::blitPixels(const media::Image& pixels, ui::Rect destination, double alpha) {
+  if (pixels.width() <= 0 || pixels.height() <= 0 || destination.isEmpty() || alpha <= 0)
+    return;
+  CairoSurfacePtr surface = wrapped(pixels);
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+    return;
+  blitSurface(surface.get(), destination, destination, alpha);
 }
 
 bool CairoCanvas::saveClippedTo(ui::Rect visible) {

@@ -40,6 +40,9 @@ class CairoCanvas : public ui::Canvas {
   // clipped to the destination.
   void drawPixels(const media::Image& pixels, ui::Size pointSize, ui::Rect destination,
                   ui::ContentMode mode, double alpha);
+  // Draws `pixels`, already at `destination`'s size in device pixels, one to
+  // a device pixel from its top left rounded to a whole pixel.
+  void blitPixels(const media::Image& pixels, ui::Rect destination, double alpha);
 
   // Adds a rectangle with corners of `radius` (at most half the shorter side)
   // to the path.

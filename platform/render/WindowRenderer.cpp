@@ -284,10 +284,16 @@ void WindowRenderer::drawSublayer(cairo_t* cr, const ui::Layer& layer) {
     cairo_clip(cr);
   }
   if (auto contents = layer.contents()) {
-    ui::Size pixelSize{static_cast<double>(contents->width()),
-                       static_cast<double>(contents->height())};
-    CairoCanvas(cr, pixelsPerPoint_)
-        .drawPixels(*contents, pixelSize, local, contentMode(layer.contentsGravity()), 1);
+    CairoCanvas canvas(cr, pixelsPerPoint_);
+    // A player layer's frames come at its pixel size: copied, not scaled.
+    if (contents->width() == toPixels(local.width(), pixelsPerPoint_) &&
+        contents->height() == toPixels(local.height(), pixelsPerPoint_)) {
+      canvas.blitPixels(*contents, local, 1);
+    } else {
+      ui::Size pixelSize{static_cast<double>(contents->width()),
+                         static_cast<double>(contents->height())};
+      canvas.drawPixels(*contents, pixelSize, local, contentMode(layer.contentsGravity()), 1);
+    }
   }
   for (const auto& sublayer : layer.sublayers())
     drawSublayer(cr, *sublayer);

@@ -7,8 +7,10 @@
 
 namespace ui {
 
-// A layer showing a player's current frame, placed by its video gravity. It
-// asks its window for a redraw whenever the player has a new frame.
+// A layer showing a player's current frame, placed by its video gravity. The
+// player draws its frames at the layer's pixel size (its frame at the main
+// screen's scale), so they are shown without scaling. The layer asks its
+// window for a redraw whenever the player has a new frame.
 class PlayerLayer : public Layer {
  public:
   static std::shared_ptr<PlayerLayer> make(std::shared_ptr<media::Player> player);

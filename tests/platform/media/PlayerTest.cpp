@@ -2,14 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Settings.h"
+#include "platform/render/WindowRenderer.h"
+#include "platform/ui/PlayerLayer.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
 
 namespace media {
 namespace {
@@ -34,6 +43,48 @@ struct EndRecorder {
 
 bool runUntil(const std::function<bool()>& done, double seconds) {
   return dispatch::RunLoop::main().runUntil(done, dispatch::seconds(seconds));
+}
+
+std::vector<std::uint32_t> words(const Image& image) {
+  std::vector<std::uint32_t> result(static_cast<std::size_t>(image.width()) * image.height());
+  for (int y = 0; y < image.height(); ++y)
+    std::memcpy(&result[static_cast<std::size_t>(y) * image.width()],
+                image.data() + y * image.stride(), static_cast<std::size_t>(image.width()) * 4);
+  return result;
+}
+
+// `source` placed in `width` x `height` by `fit`, each pixel the nearest
+// source pixel; transparent where the video does not reach.
+std::vector<std::uint32_t> placed(const Image& source, int width, int height, FrameFit fit) {
+  const auto pixels = words(source);
+  double scaleX = double(width) / source.width();
+  double scaleY = double(height) / source.height();
+  if (fit != FrameFit::stretch)
+    scaleX = scaleY =
+        fit == FrameFit::aspectFit ? std::min(scaleX, scaleY) : std::max(scaleX, scaleY);
+  const double left = (width - source.width() * scaleX) / 2;
+  const double top = (height - source.height() * scaleY) / 2;
+  std::vector<std::uint32_t> result(static_cast<std::size_t>(width) * height, 0);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int sourceX = int(std::floor((x + 0.5 - left) / scaleX));
+      const int sourceY = int(std::floor((y + 0.5 - top) / scaleY));
+      if (sourceX >= 0 && sourceX < source.width() && sourceY >= 0 && sourceY < source.height())
+        result[std::size_t(y) * width + x] =
+            pixels[std::size_t(sourceY) * source.width() + sourceX];
+    }
+  }
+  return result;
+}
+
+// Over all four bytes of every pixel, 0 to 255.
+double meanDifference(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+  double sum = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    for (int shift = 0; shift < 32; shift += 8)
+      sum += std::abs(int(a[i] >> shift & 0xFF) - int(b[i] >> shift & 0xFF));
+  }
+  return sum / (4.0 * double(a.size()));
 }
 
 class PlayerTest : public testing::Test {
@@ -115,6 +166,123 @@ TEST_F(PlayerTest, WhatCannotBeOpenedShowsNothing) {
     EXPECT_TRUE(ends.items.empty());
     EXPECT_EQ(player->currentItem() != nullptr, source.has_value());
   }
+}
+
+TEST_F(PlayerTest, DrawsTheFrameAtTheAskedSizePlacedByTheFit) {
+  // A paused player shows its first frame, so every size draws that one.
+  Player player(foundation::URL::fileURL(video));
+  int framesReady = 0;
+  player.setFrameReadyHandler([&] { ++framesReady; });
+  ASSERT_TRUE(runUntil([&] { return player.currentFrame() != nullptr; }, 60));
+  const auto own = player.currentFrame();
+  ASSERT_EQ(own->width(), 320);
+  ASSERT_EQ(own->height(), 240);
+
+  struct Case {
+    FrameFit fit;
+    int width;
+    int height;
+  };
+  const std::vector<Case> cases = {
+      {FrameFit::aspectFill, 120, 200}, {FrameFit::aspectFit, 120, 200},
+      {FrameFit::stretch, 120, 200},    {FrameFit::aspectFill, 400, 150},
+      {FrameFit::aspectFit, 400, 150},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(int(c.fit)) + " at " + std::to_string(c.width) + "x" +
+                 std::to_string(c.height));
+    const auto expected = placed(*own, c.width, c.height, c.fit);
+    double difference = 255;
+    player.setFrameSize(c.width, c.height, c.fit);
+    // The first frame at the new size may still be placed by the fit before.
+    runUntil(
+        [&] {
+          auto frame = player.currentFrame();
+          if (frame && frame->width() == c.width && frame->height() == c.height)
+            difference = meanDifference(words(*frame), expected);
+          return difference < 6;
+        },
+        60);
+    EXPECT_LT(difference, 6);
+  }
+
+  // Back at the video's own size.
+  player.setFrameSize(0, 0, FrameFit::stretch);
+  ASSERT_TRUE(runUntil([&] { return player.currentFrame()->width() == 320; }, 60));
+  EXPECT_LT(meanDifference(words(*player.currentFrame()), words(*own)), 1);
+}
+
+TEST_F(PlayerTest, FramesReachAPlayerLayerAtItsPixelSizeAndAreDrawnUnscaled) {
+  setenv("RECLIP_SCALE", "2", 1);
+  foundation::Settings::reload();
+  const double scale = ui::Screen::main().scale();
+  ASSERT_EQ(scale, 2) << "the screen's scale was read before this test set it";
+  auto player = std::make_shared<Player>(foundation::URL::fileURL(video));
+  auto root = std::make_shared<ui::View>(ui::Rect{0, 0, 100, 80});
+  root->setBackgroundColor(ui::Color::white());
+  auto host = std::make_shared<ui::View>(ui::Rect{10, 10, 50, 45});
+  auto layer = ui::PlayerLayer::make(player);
+  layer->setVideoGravity(ui::ContentGravity::resizeAspectFill);
+  layer->setFrame({0, 0, 50, 45});
+  host->layer().addSublayer(layer);
+  root->addSubview(host);
+  player->play();
+
+  // Drawn once, the layer has told the player its size.
+  render::WindowRenderer renderer;
+  ASSERT_NE(renderer.renderImage(*root, scale), nullptr);
+  ASSERT_TRUE(runUntil(
+      [&] {
+        auto frame = layer->contents();
+        return frame && frame->width() == 100 && frame->height() == 90;
+      },
+      60));
+  player->pause();
+  const auto frame = layer->contents();
+  const auto window = renderer.renderImage(*root, scale);
+  ASSERT_NE(window, nullptr);
+  const auto shown = words(*window);
+  const auto pixels = words(*frame);
+  int differing = 0;
+  for (int y = 0; y < 90; ++y) {
+    for (int x = 0; x < 100; ++x)
+      differing += shown[std::size_t(y + 20) * window->width() + x + 20] != pixels[y * 100 + x];
+  }
+  EXPECT_EQ(differing, 0) << "pixels of the layer that are not the frame's own";
+}
+
+// As the preview loops it: a seek to the start from the end's observer.
+TEST_F(PlayerTest, SeekingToZeroAtEachEndLoopsFromZeroOncePerPass) {
+  Player player(foundation::URL::fileURL(video));
+  player.setActionAtItemEnd(ActionAtItemEnd::none);
+  std::vector<double> timesAtEnds;
+  std::vector<double> timesAfterEnds;  // at the first frame after each end
+  std::vector<int> framesBetweenEnds;
+  int frames = 0;
+  player.setFrameReadyHandler([&] {
+    ++frames;
+    if (timesAfterEnds.size() < timesAtEnds.size())
+      timesAfterEnds.push_back(player.currentTime());
+  });
+  auto token = std::make_shared<int>();
+  foundation::NotificationCenter::defaultCenter().addObserver(
+      token, PlayerItem::kDidPlayToEndTimeNotification, [&](const foundation::Notification&) {
+        timesAtEnds.push_back(player.currentTime());
+        framesBetweenEnds.push_back(std::exchange(frames, 0));
+        player.currentItem()->seek({0, 1});
+      });
+  player.play();
+  ASSERT_TRUE(runUntil([&] { return timesAfterEnds.size() == 3; }, 60));
+
+  for (std::size_t pass = 0; pass < 3; ++pass) {
+    SCOPED_TRACE(pass);
+    // The two-second clip's last frame starts at 1.967 s.
+    EXPECT_GT(timesAtEnds[pass], 1.9);
+    EXPECT_LT(timesAfterEnds[pass], 0.2);
+    // A pass of 60 frames, all but a few of them shown.
+    EXPECT_GT(framesBetweenEnds[pass], 45);
+  }
+  EXPECT_TRUE(player.isPlaying());
 }
 
 }  // namespace
