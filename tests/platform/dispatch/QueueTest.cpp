@@ -98,16 +98,32 @@ TEST(QueueTest, AsyncAfterOnWorkerQueuesFiresWhenTheManualClockGetsThere) {
   auto clock = std::make_shared<ManualClock>();
   Clock::install(clock);
   std::shared_ptr<Queue> serial = Queue::makeSerial("test.delayed");
+  std::atomic<int> fired = 0;
   std::promise<std::string> onGlobal, onSerial;
-  Queue::global().asyncAfter(seconds(0.5), [&] { onGlobal.set_value(Queue::currentLabel()); });
-  serial->asyncAfter(seconds(0.5), [&] { onSerial.set_value(Queue::currentLabel()); });
-  serial.reset();  // the pending block keeps its queue
+  Queue::global().asyncAfter(seconds(0.5), [&] {
+    ++fired;
+    onGlobal.set_value(Queue::currentLabel());
+  });
+  serial->asyncAfter(seconds(0.5), [&] {
+    ++fired;
+    onSerial.set_value(Queue::currentLabel());
+  });
+  // Markers due just before: the delay thread hands blocks on in time order
+  // and the serial queue keeps it, so a block fired early runs before them.
+  std::promise<int> globalMarker, serialMarker;
+  Queue::global().asyncAfter(seconds(0.49), [&] { globalMarker.set_value(fired); });
+  serial->asyncAfter(seconds(0.49), [&] { serialMarker.set_value(fired); });
+  serial.reset();  // the pending blocks keep their queue
 
   auto global = onGlobal.get_future();
   auto serialDone = onSerial.get_future();
+  auto globalSeen = globalMarker.get_future();
+  auto serialSeen = serialMarker.get_future();
   clock->advance(seconds(0.49));
-  EXPECT_EQ(global.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
-  EXPECT_EQ(serialDone.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  ASSERT_EQ(globalSeen.wait_for(testsupport::kPatience), std::future_status::ready);
+  ASSERT_EQ(serialSeen.wait_for(testsupport::kPatience), std::future_status::ready);
+  EXPECT_EQ(globalSeen.get(), 0);
+  EXPECT_EQ(serialSeen.get(), 0);
 
   clock->advance(seconds(0.01));
   ASSERT_EQ(global.wait_for(testsupport::kPatience), std::future_status::ready);

@@ -19,6 +19,7 @@
 #include "platform/ui/PlayerLayer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
+#include "tests/support/Patience.h"
 
 namespace media {
 namespace {
@@ -41,8 +42,9 @@ struct EndRecorder {
   std::vector<std::int64_t> items;
 };
 
-bool runUntil(const std::function<bool()>& done, double seconds) {
-  return dispatch::RunLoop::main().runUntil(done, dispatch::seconds(seconds));
+// Runs the main queue until `done` holds; false if it never did.
+bool runUntil(const std::function<bool()>& done) {
+  return dispatch::RunLoop::main().runUntil(done, testsupport::kPatience);
 }
 
 std::vector<std::uint32_t> words(const Image& image) {
@@ -103,7 +105,7 @@ TEST_F(PlayerTest, PlaysAFileToItsEndShowingFramesAndPlaysOnFromZero) {
 
   EXPECT_EQ(player.currentFrame(), nullptr);
   player.play();
-  ASSERT_TRUE(runUntil([&] { return !ends.items.empty(); }, 10));
+  ASSERT_TRUE(runUntil([&] { return !ends.items.empty(); }));
   EXPECT_EQ(ends.items, std::vector<std::int64_t>{item->identifier()});
   EXPECT_GT(framesReady, 30);
   EXPECT_TRUE(player.isPlaying());
@@ -123,9 +125,8 @@ TEST_F(PlayerTest, PlaysAFileToItsEndShowingFramesAndPlaysOnFromZero) {
 
   // Back at zero it plays on, without a new play(), to the next end.
   item->seek({0, 1});
-  ASSERT_TRUE(
-      runUntil([&] { return player.currentTime() > 0.5 && player.currentTime() < 1.5; }, 5));
-  ASSERT_TRUE(runUntil([&] { return ends.items.size() == 2; }, 10));
+  ASSERT_TRUE(runUntil([&] { return player.currentTime() < 1; }));
+  ASSERT_TRUE(runUntil([&] { return ends.items.size() == 2; }));
   EXPECT_EQ(ends.items.back(), item->identifier());
 }
 
@@ -133,18 +134,25 @@ TEST_F(PlayerTest, PauseHoldsTheTimeAndTheDefaultEndActionPauses) {
   Player player(foundation::URL::fileURL(video));
   EndRecorder ends;
   player.play();
-  ASSERT_TRUE(runUntil([&] { return player.currentTime() > 0.3; }, 5));
+  ASSERT_TRUE(runUntil([&] { return player.currentTime() > 0.3; }));
   player.pause();
-  runUntil([] { return false; }, 0.1);
-  const double pausedAt = player.currentTime();
-  runUntil([] { return false; }, 0.4);
-  EXPECT_NEAR(player.currentTime(), pausedAt, 0.01);
+  // libmpv takes requests in order: the time the seek reports is the paused one.
+  player.currentItem()->seek({1, 1});
+  ASSERT_TRUE(runUntil([&] { return std::abs(player.currentTime() - 1) < 0.01; }));
+  // A second player of the file keeps time: had the first played on, it would
+  // have reported as much time again by then.
+  Player marker(foundation::URL::fileURL(video));
+  marker.play();
+  ASSERT_TRUE(runUntil([&] { return marker.currentTime() > 0.5; }));
+  EXPECT_NEAR(player.currentTime(), 1, 0.01);
   EXPECT_FALSE(player.isPlaying());
 
   player.setVolume(0);
   EXPECT_EQ(player.volume(), 0);
   player.play();
-  ASSERT_TRUE(runUntil([&] { return !ends.items.empty(); }, 10));
+  ASSERT_TRUE(runUntil([&] {
+    return std::count(ends.items.begin(), ends.items.end(), player.currentItem()->identifier());
+  }));
   EXPECT_FALSE(player.isPlaying());
 }
 
@@ -161,7 +169,10 @@ TEST_F(PlayerTest, WhatCannotBeOpenedShowsNothing) {
     auto player = source ? std::make_unique<Player>(*source) : std::make_unique<Player>();
     EndRecorder ends;
     player->play();
-    runUntil([] { return false; }, 0.5);
+    // A player of a real file opened after it has shown its first frame, so
+    // this one has had as long to show one.
+    Player marker(foundation::URL::fileURL(video));
+    ASSERT_TRUE(runUntil([&] { return marker.currentFrame() != nullptr; }));
     EXPECT_EQ(player->currentFrame(), nullptr);
     EXPECT_TRUE(ends.items.empty());
     EXPECT_EQ(player->currentItem() != nullptr, source.has_value());
@@ -173,7 +184,7 @@ TEST_F(PlayerTest, DrawsTheFrameAtTheAskedSizePlacedByTheFit) {
   Player player(foundation::URL::fileURL(video));
   int framesReady = 0;
   player.setFrameReadyHandler([&] { ++framesReady; });
-  ASSERT_TRUE(runUntil([&] { return player.currentFrame() != nullptr; }, 60));
+  ASSERT_TRUE(runUntil([&] { return player.currentFrame() != nullptr; }));
   const auto own = player.currentFrame();
   ASSERT_EQ(own->width(), 320);
   ASSERT_EQ(own->height(), 240);
@@ -195,20 +206,18 @@ TEST_F(PlayerTest, DrawsTheFrameAtTheAskedSizePlacedByTheFit) {
     double difference = 255;
     player.setFrameSize(c.width, c.height, c.fit);
     // The first frame at the new size may still be placed by the fit before.
-    runUntil(
-        [&] {
-          auto frame = player.currentFrame();
-          if (frame && frame->width() == c.width && frame->height() == c.height)
-            difference = meanDifference(words(*frame), expected);
-          return difference < 6;
-        },
-        60);
+    runUntil([&] {
+      auto frame = player.currentFrame();
+      if (frame && frame->width() == c.width && frame->height() == c.height)
+        difference = meanDifference(words(*frame), expected);
+      return difference < 6;
+    });
     EXPECT_LT(difference, 6);
   }
 
   // Back at the video's own size.
   player.setFrameSize(0, 0, FrameFit::stretch);
-  ASSERT_TRUE(runUntil([&] { return player.currentFrame()->width() == 320; }, 60));
+  ASSERT_TRUE(runUntil([&] { return player.currentFrame()->width() == 320; }));
   EXPECT_LT(meanDifference(words(*player.currentFrame()), words(*own)), 1);
 }
 
@@ -231,12 +240,10 @@ TEST_F(PlayerTest, FramesReachAPlayerLayerAtItsPixelSizeAndAreDrawnUnscaled) {
   // Drawn once, the layer has told the player its size.
   render::WindowRenderer renderer;
   ASSERT_NE(renderer.renderImage(*root, scale), nullptr);
-  ASSERT_TRUE(runUntil(
-      [&] {
-        auto frame = layer->contents();
-        return frame && frame->width() == 100 && frame->height() == 90;
-      },
-      60));
+  ASSERT_TRUE(runUntil([&] {
+    auto frame = layer->contents();
+    return frame && frame->width() == 100 && frame->height() == 90;
+  }));
   player->pause();
   const auto frame = layer->contents();
   const auto window = renderer.renderImage(*root, scale);
@@ -272,7 +279,7 @@ TEST_F(PlayerTest, SeekingToZeroAtEachEndLoopsFromZeroOncePerPass) {
         player.currentItem()->seek({0, 1});
       });
   player.play();
-  ASSERT_TRUE(runUntil([&] { return timesAfterEnds.size() == 3; }, 60));
+  ASSERT_TRUE(runUntil([&] { return timesAfterEnds.size() == 3; }));
 
   for (std::size_t pass = 0; pass < 3; ++pass) {
     SCOPED_TRACE(pass);
