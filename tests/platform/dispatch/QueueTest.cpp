@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <latch>
@@ -92,40 +93,55 @@ TEST(QueueTest, CurrentLabelNamesTheQueueRunningTheBlock) {
   EXPECT_EQ(Queue::currentLabel(), "");
 }
 
+// A manual clock that tells until when threads wait on it, so that a test
+// sees the delay thread decide to wait rather than hoping it has.
+class WatchedClock final : public Clock {
+ public:
+  TimePoint now() const override { return manual.now(); }
+  void waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                 TimePoint deadline) override {
+    {
+      std::lock_guard guard(mutex_);
+      deadlines_.push_back(deadline);
+    }
+    waited_.notify_all();
+    manual.waitUntil(lock, cv, deadline);
+  }
+  bool someoneWaitsUntil(TimePoint deadline) {
+    std::unique_lock lock(mutex_);
+    return waited_.wait_for(lock, testsupport::kPatience, [&] {
+      return std::find(deadlines_.begin(), deadlines_.end(), deadline) != deadlines_.end();
+    });
+  }
+
+  ManualClock manual;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable waited_;
+  std::vector<TimePoint> deadlines_;
+};
+
 // Delays off the main thread go through the shared delay thread, which must
 // wait on the installed clock.
 TEST(QueueTest, AsyncAfterOnWorkerQueuesFiresWhenTheManualClockGetsThere) {
-  auto clock = std::make_shared<ManualClock>();
+  auto clock = std::make_shared<WatchedClock>();
   Clock::install(clock);
   std::shared_ptr<Queue> serial = Queue::makeSerial("test.delayed");
-  std::atomic<int> fired = 0;
   std::promise<std::string> onGlobal, onSerial;
-  Queue::global().asyncAfter(seconds(0.5), [&] {
-    ++fired;
-    onGlobal.set_value(Queue::currentLabel());
-  });
-  serial->asyncAfter(seconds(0.5), [&] {
-    ++fired;
-    onSerial.set_value(Queue::currentLabel());
-  });
-  // Markers due just before: the delay thread hands blocks on in time order
-  // and the serial queue keeps it, so a block fired early runs before them.
-  std::promise<int> globalMarker, serialMarker;
-  Queue::global().asyncAfter(seconds(0.49), [&] { globalMarker.set_value(fired); });
-  serial->asyncAfter(seconds(0.49), [&] { serialMarker.set_value(fired); });
-  serial.reset();  // the pending blocks keep their queue
+  Queue::global().asyncAfter(seconds(0.5), [&] { onGlobal.set_value(Queue::currentLabel()); });
+  serial->asyncAfter(seconds(0.5), [&] { onSerial.set_value(Queue::currentLabel()); });
+  serial.reset();  // the pending block keeps its queue
 
   auto global = onGlobal.get_future();
   auto serialDone = onSerial.get_future();
-  auto globalSeen = globalMarker.get_future();
-  auto serialSeen = serialMarker.get_future();
-  clock->advance(seconds(0.49));
-  ASSERT_EQ(globalSeen.wait_for(testsupport::kPatience), std::future_status::ready);
-  ASSERT_EQ(serialSeen.wait_for(testsupport::kPatience), std::future_status::ready);
-  EXPECT_EQ(globalSeen.get(), 0);
-  EXPECT_EQ(serialSeen.get(), 0);
+  clock->manual.advance(seconds(0.49));
+  // Waiting until the blocks are due, the delay thread has fired neither.
+  ASSERT_TRUE(clock->someoneWaitsUntil(ManualClock::kStart + seconds(0.5)));
+  EXPECT_EQ(global.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  EXPECT_EQ(serialDone.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
 
-  clock->advance(seconds(0.01));
+  clock->manual.advance(seconds(0.01));
   ASSERT_EQ(global.wait_for(testsupport::kPatience), std::future_status::ready);
   ASSERT_EQ(serialDone.wait_for(testsupport::kPatience), std::future_status::ready);
   EXPECT_EQ(global.get(), "global.standard");
