@@ -151,7 +151,8 @@ TEST_F(PlayerTest, PauseHoldsTheTimeAndTheDefaultEndActionPauses) {
   EXPECT_EQ(player.volume(), 0);
   player.play();
   ASSERT_TRUE(runUntil([&] {
-    return std::count(ends.items.begin(), ends.items.end(), player.currentItem()->identifier());
+    return std::count(ends.items.begin(), ends.items.end(), player.currentItem()->identifier()) !=
+           0;
   }));
   EXPECT_FALSE(player.isPlaying());
 }
