@@ -1,10 +1,12 @@
 #include "platform/foundation/FileManager.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <system_error>
 
 #include "platform/foundation/PosixError.h"
@@ -138,6 +140,30 @@ class TemporaryFile {
   bool committed_ = false;
 };
 
+// `text` cut to at most `length` bytes, never inside a UTF-8 character.
+std::string cutOnCharacterBoundary(std::string text, std::size_t length) {
+  if (text.size() <= length)
+    return text;
+  while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+    --length;
+  text.resize(length);
+  return text;
+}
+
+// `name` itself for 0, else "stem-<number>.ext"; the stem is shortened so the
+// whole fits in one file name, keeping the extension unless it alone is too long.
+std::string numberedName(const std::filesystem::path& name, int number) {
+  std::string stem = name.stem().string();
+  std::string extension = name.extension().string();
+  const std::string tag = number > 0 ? "-" + std::to_string(number) : "";
+  if (extension.size() + tag.size() >= NAME_MAX) {
+    stem += extension;
+    extension.clear();
+  }
+  return cutOnCharacterBoundary(std::move(stem), NAME_MAX - tag.size() - extension.size()) + tag +
+         extension;
+}
+
 }  // namespace
 
 Result<Bytes> FileManager::contentsOf(const std::filesystem::path& path) {
@@ -227,16 +253,13 @@ Status FileManager::linkOrCopyAtomically(const std::filesystem::path& from,
 
 std::filesystem::path FileManager::freeFileName(const std::filesystem::path& directory,
                                                 const std::string& name) {
-  const std::filesystem::path plain(name);
-  const std::string stem = plain.stem().string();
-  const std::string extension = plain.extension().string();
-  std::filesystem::path candidate = directory / name;
   std::error_code error;
-  // A dangling link still takes its name.
-  for (int n = 1; std::filesystem::exists(std::filesystem::symlink_status(candidate, error)); ++n) {
-    candidate = directory / (stem + "-" + std::to_string(n) + extension);
+  for (int number = 0;; ++number) {
+    std::filesystem::path candidate = directory / numberedName(name, number);
+    // A dangling link still takes its name.
+    if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, error)))
+      return candidate;
   }
-  return candidate;
 }
 
 }  // namespace foundation

@@ -23,7 +23,8 @@ class FileManager {
   static Status linkOrCopyAtomically(const std::filesystem::path& from,
                                      const std::filesystem::path& to);
   // The first of `directory/name`, `directory/stem-1.ext`, `directory/stem-2.ext`, ...
-  // that does not exist yet.
+  // that does not exist yet, each cut to fit one file name (255 bytes, on a
+  // UTF-8 character boundary, keeping the extension).
   static std::filesystem::path freeFileName(const std::filesystem::path& directory,
                                             const std::string& name);
 };

@@ -1,7 +1,6 @@
 #include "platform/net/DownloadRequest.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <stdio.h>
 
 #include <algorithm>
@@ -42,46 +41,11 @@ foundation::Error clientError(DownloadResponse::ErrorCode code, std::string desc
   return error;
 }
 
-// `text` cut to at most `length` bytes, never inside a UTF-8 character.
-std::string cutOnCharacterBoundary(std::string text, std::size_t length) {
-  if (text.size() <= length)
-    return text;
-  while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
-    --length;
-  text.resize(length);
-  return text;
-}
-
-// `name` itself for 0, else "stem-<number>.ext"; the stem is shortened so the
-// whole fits in one file name, keeping the extension unless it alone is too long.
-std::string numberedName(const fs::path& name, int number) {
-  std::string stem = name.stem().string();
-  std::string extension = name.extension().string();
-  std::string tag = number > 0 ? "-" + std::to_string(number) : "";
-  if (extension.size() + tag.size() >= NAME_MAX) {
-    stem += extension;
-    extension.clear();
-  }
-  return cutOnCharacterBoundary(std::move(stem), NAME_MAX - tag.size() - extension.size()) + tag +
-         extension;
-}
-
-// The first numbered name of `name` that nothing in `directory` takes yet.
-fs::path freeDestination(const fs::path& directory, const std::string& name) {
-  for (int number = 0;; ++number) {
-    fs::path candidate = directory / numberedName(name, number);
-    std::error_code error;
-    // A dangling link still takes its name.
-    if (!fs::exists(fs::symlink_status(candidate, error)))
-      return candidate;
-  }
-}
-
 // Moves `file` to a free name in `directory`; an existing file is never replaced.
 std::optional<fs::path> moveToFreeName(const fs::path& file, const fs::path& directory,
                                        const std::string& name) {
   for (int attempt = 0; attempt < kMoveAttempts; ++attempt) {
-    fs::path destination = freeDestination(directory, name);
+    fs::path destination = foundation::FileManager::freeFileName(directory, name);
     if (renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0)
       return destination;
     if (errno == EEXIST)
