@@ -6,10 +6,8 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "platform/cloud/HostedServices.h"
 #include "platform/foundation/Console.h"
@@ -36,22 +34,12 @@ void launch(const std::string& endpoint) {
   std::make_shared<retrieval::RemoteConfigOperations>()->setupRemoteConfig();
 }
 
-bool eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + testsupport::kPatience;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
 TEST(RemoteConfigOperationsTest, FirstLaunchWithoutNetworkLogsTheErrorAndKeepsTheFlagFalse) {
   foundation::Console::Recorder console;
   launch(closedEndpoint());
   EXPECT_FALSE(retrieval::isShareActive);
 
-  ASSERT_TRUE(eventually([&console] { return !console.lines().empty(); }));
+  ASSERT_TRUE(testsupport::waitUntil([&console] { return !console.lines().empty(); }));
   EXPECT_EQ(console.lines(), std::vector<std::string>{
                                  "Remote config fetch failed: Could not connect to the server."});
   EXPECT_FALSE(retrieval::isShareActive);
@@ -59,7 +47,7 @@ TEST(RemoteConfigOperationsTest, FirstLaunchWithoutNetworkLogsTheErrorAndKeepsTh
 
 TEST(RemoteConfigOperationsTest, LaunchReadsAtOnceAndTheActivatedTrueArrivesLater) {
   // The answer is held back, so a launch that waited for it would take this long.
-  constexpr double answerDelay = 2;
+  constexpr double answerDelay = 10;  // far beyond a launch on a busy machine
   LookupServer server;
   auto answer = LookupServer::Answer::json(200, R"({"isShareActive": true})");
   answer.delay = answerDelay;
@@ -71,7 +59,7 @@ TEST(RemoteConfigOperationsTest, LaunchReadsAtOnceAndTheActivatedTrueArrivesLate
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::duration<double>(answerDelay));
   EXPECT_FALSE(retrieval::isShareActive) << "the default, not the answer";
 
-  EXPECT_TRUE(eventually([] { return retrieval::isShareActive.load(); }));
+  EXPECT_TRUE(testsupport::waitUntil([] { return retrieval::isShareActive.load(); }));
   EXPECT_EQ(server.requests().size(), 1u);
 }
 
@@ -79,7 +67,7 @@ bool earlierLaunchActivatesTrue() {
   LookupServer server;
   server.setRoute("/config", LookupServer::Answer::json(200, R"({"isShareActive": "true"})"));
   launch(server.url("/config"));
-  return eventually([] { return retrieval::isShareActive.load(); });
+  return testsupport::waitUntil([] { return retrieval::isShareActive.load(); });
 }
 
 TEST(RemoteConfigOperationsTest, ActivatedValueIsThereAtTheNextLaunchBeforeAnyFetch) {
@@ -88,7 +76,7 @@ TEST(RemoteConfigOperationsTest, ActivatedValueIsThereAtTheNextLaunchBeforeAnyFe
   foundation::Console::Recorder console;
   launch(closedEndpoint());
   EXPECT_TRUE(retrieval::isShareActive);
-  ASSERT_TRUE(eventually([&console] { return !console.lines().empty(); }));
+  ASSERT_TRUE(testsupport::waitUntil([&console] { return !console.lines().empty(); }));
   EXPECT_TRUE(retrieval::isShareActive) << "a failed fetch leaves the launch value";
 }
 

@@ -99,9 +99,7 @@ class SettingsVCTest : public testing::Test {
 
   // The opener runs in its own process: waits (in real time) for its record.
   std::string waitForOpened() {
-    const auto deadline = std::chrono::steady_clock::now() + testsupport::kPatience;
-    while (opened().empty() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testsupport::waitUntil([&] { return !opened().empty(); });
     return opened();
   }
 
