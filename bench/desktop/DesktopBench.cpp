@@ -287,23 +287,32 @@ const char* verdict(bool met) {
   return met ? "met" : "NOT MET";
 }
 
-// A store of 1,000 reposts for the launch, past the onboarding.
-void populateHome(const std::filesystem::path& home) {
-  std::filesystem::create_directories(home);
-  setenv("RECLIP_HOME", home.c_str(), 1);
-  const auto covers = makeCovers();
-  // Saving logs each record; the figures keep the output.
+// A store of `reposts` for the launch, past the onboarding, made in a child
+// so that this process holds no store or defaults of its own.
+void populateHome(const std::filesystem::path& home, int reposts) {
   std::fflush(stdout);
-  const int output = dup(STDOUT_FILENO);
-  const int quiet = open("/dev/null", O_WRONLY);
-  dup2(quiet, STDOUT_FILENO);
-  for (int i = 0; i < kReposts; ++i)
-    store::saveVideo(*makeVideo(covers[i % covers.size()], i));
-  std::fflush(stdout);
-  dup2(output, STDOUT_FILENO);
-  close(quiet);
-  close(output);
-  foundation::UserDefaults::standard().set(std::string("userFirst"), "userFirst");
+  const pid_t child = fork();
+  if (child == 0) {
+    std::filesystem::create_directories(home);
+    setenv("RECLIP_HOME", home.c_str(), 1);
+    // Saving logs each record; the figures keep the output.
+    const int quiet = open("/dev/null", O_WRONLY);
+    dup2(quiet, STDOUT_FILENO);
+    const auto covers = makeCovers();
+    for (int i = 0; i < reposts; ++i) {
+      if (!store::saveVideo(*makeVideo(covers[i % covers.size()], i)))
+        _exit(1);
+    }
+    foundation::UserDefaults::standard().set(std::string("userFirst"), "userFirst");
+    std::fflush(stdout);
+    _exit(0);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "cannot make the home %s\n", home.c_str());
+    std::exit(1);
+  }
 }
 
 double loadAverage() {
@@ -369,26 +378,39 @@ int parent(const std::string& self, int rounds) {
       verdict(median(ratios) <= 0.25), 100 * median(glCpu), minimum(glRatios), median(glRatios));
   std::fflush(stdout);
 
-  // Start-up to first frame.
-  const std::filesystem::path home =
-      std::filesystem::temp_directory_path() / ("reclip-bench-" + std::to_string(getpid()));
-  populateHome(home);
-  std::vector<double> startRatios, appStart, refStart;
+  // Start-up to first frame: the launch as the app runs it, with 1,000
+  // reposts and with an empty store, beside the bare window, in turn.
+  const std::filesystem::path tmp = std::filesystem::temp_directory_path();
+  const std::filesystem::path full = tmp / ("reclip-bench-" + std::to_string(getpid()));
+  const std::filesystem::path empty = tmp / ("reclip-bench-empty-" + std::to_string(getpid()));
+  populateHome(full, kReposts);
+  populateHome(empty, 0);
+  auto launch = [&](const std::filesystem::path& home) {
+    setenv("RECLIP_HOME", home.c_str(), 1);
+    return runChild({self, "--child", "startup"});
+  };
+  std::vector<double> fullStart, emptyStart, refStart, emptyRatios, bareRatios;
   for (int round = 0; round < rounds; ++round) {
-    ChildRun app = runChild({self, "--child", "startup"});
+    ChildRun app = launch(full);
+    ChildRun fresh = launch(empty);
     ChildRun ref = runChild({bare, "startup"});
-    if (!app.ok || !ref.ok)
+    if (!app.ok || !fresh.ok || !ref.ok)
       return 1;
-    appStart.push_back(app.secondsToFirstLine);
+    fullStart.push_back(app.secondsToFirstLine);
+    emptyStart.push_back(fresh.secondsToFirstLine);
     refStart.push_back(ref.secondsToFirstLine);
-    startRatios.push_back(app.secondsToFirstLine / ref.secondsToFirstLine);
+    emptyRatios.push_back(app.secondsToFirstLine / fresh.secondsToFirstLine);
+    bareRatios.push_back(app.secondsToFirstLine / ref.secondsToFirstLine);
   }
-  std::filesystem::remove_all(home);
+  std::filesystem::remove_all(full);
+  std::filesystem::remove_all(empty);
   std::printf(
-      "start-up to first frame, %d reposts: %.0f ms vs the bare window's first frame %.0f ms "
-      "(medians); ratio min %.2f median %.2f (goal <= 2): %s\n",
-      kReposts, 1000 * median(appStart), 1000 * median(refStart), minimum(startRatios),
-      median(startRatios), verdict(median(startRatios) <= 2));
+      "start-up to first frame, %d reposts: %.0f ms vs the empty store %.0f ms (medians); ratio "
+      "min %.2f median %.2f (goal <= 1.2): %s; vs the bare window's first frame %.0f ms: ratio "
+      "min %.2f median %.2f (goal <= 2): %s\n",
+      kReposts, 1000 * median(fullStart), 1000 * median(emptyStart), minimum(emptyRatios),
+      median(emptyRatios), verdict(median(emptyRatios) <= 1.2), 1000 * median(refStart),
+      minimum(bareRatios), median(bareRatios), verdict(median(bareRatios) <= 2));
   std::fflush(stdout);
 
   // Idle.
