@@ -171,6 +171,10 @@ std::shared_ptr<PlayerEngine> PlayerEngine::open(const std::filesystem::path& fi
   option("ytdl", "no");
   option("load-scripts", "no");
   option("sub-auto", "no");
+  // Nor mpv's own on-screen tools, each a Lua state on a thread of its own.
+  option("load-stats-overlay", "no");
+  option("load-osd-console", "no");
+  option("load-auto-profiles", "no");
   // libmpv's software renderer aborts on a rotated track; a filter turns the
   // frames upright instead (see rotateUpright).
   option("video-rotate", "no");
