@@ -1,10 +1,12 @@
-// The preview's loop of a 1080p clip, beside the ffmpeg program doing the
-// same decoding, scaling and cropping in real time, run after run (A B A B):
+// The preview's loop of a 1080p clip, beside the ffmpeg program making the
+// same frames in real time, run after run (A B A B):
 // - CPU of the whole process (every thread) while the player plays into a
 //   390 x 844 point layer at scale 2, aspect fill, drawn by the window's
 //   renderer at every frame and sought to the start at every end as the
-//   preview does, against the CPU of `ffmpeg -re ... -vf scale,crop -f null`
-//   over as long; goal: a ratio of at most 1.2;
+//   preview does, against the CPU of `ffmpeg -re ... -vf crop,scale,format
+//   -f null` over as long; goal: a ratio of at most 1.2. Both make the same
+//   pixels: the part of the video the layer shows, scaled bilinearly (luma
+//   and chroma) to the layer's pixels in the renderer's 32-bit BGRA;
 // - the hold at the loop: the longest gap between two frames delivered
 //   around a restart; goal: at most one frame interval.
 // Usage: player_bench [seconds per run] [pairs of runs]
@@ -209,11 +211,14 @@ int main(int argc, char** argv) {
   const double scale = ui::Screen::main().scale();
   const int width = static_cast<int>(points.width * scale);
   const int height = static_cast<int>(points.height * scale);
-  // Aspect fill: scaled to the layer's height, the sides cut off.
+  // Aspect fill: the middle of the video in the layer's proportions, scaled
+  // to the layer's pixels as the player's scaler does (bilinear, chroma
+  // interpolated to every pixel), in the pixel format the player draws.
+  const std::string size = std::to_string(width) + ":" + std::to_string(height);
   const std::string reference =
       "-v quiet -re -stream_loop -1 -i " + quoted(clip) + " -t " + std::to_string(runSeconds) +
-      " -vf scale=-2:" + std::to_string(height) + ",crop=" + std::to_string(width) + ":" +
-      std::to_string(height) + " -f null -";
+      " -vf crop=ih*" + std::to_string(width) + "/" + std::to_string(height) + ":ih,scale=" + size +
+      ":flags=bilinear+full_chroma_int,format=bgra -f null -";
 
   std::printf(
       "preview loop of a 1920x1080 30 fps H.264 clip (%.0f s) into %dx%d pixels, %d x %.0f s"

@@ -12,8 +12,8 @@ constexpr int executableLoadError = 3587;
 Error loadError(const std::string& soname, const std::string& reason) {
   return Error{"NSCocoaErrorDomain",
                executableLoadError,
-               "The library “" + soname + "” couldn’t be loaded.",
-               {{"NSDebugDescription", reason}}};
+               "The library “" + soname + "” couldn’t be loaded (" + reason + ").",
+               {}};
 }
 
 }  // namespace

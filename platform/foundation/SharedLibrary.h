@@ -13,8 +13,8 @@ namespace foundation {
 // threads it started may still run its code.
 class SharedLibrary {
  public:
-  // The library `soname` (such as "libmpv.so.2"); an error of domain
-  // "NSCocoaErrorDomain", code 3587, with the loader's reason otherwise.
+  // The library `soname` (such as "libmpv.so.2"); otherwise an error of
+  // domain "NSCocoaErrorDomain", code 3587, whose text gives the loader's reason.
   static Result<SharedLibrary> open(const std::string& soname);
 
   const std::string& soname() const { return soname_; }

@@ -1,8 +1,5 @@
 #include "platform/media/Player.h"
 
-#include <mpv/client.h>
-#include <mpv/render.h>
-
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -16,6 +13,7 @@
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/FramePool.h"
+#include "platform/media/MpvLibrary.h"
 
 namespace media {
 
@@ -63,6 +61,7 @@ struct FrameSize {
 // reads the events, draws the frames and hands both to the main thread.
 class PlayerEngine {
  public:
+  // None when libmpv cannot be loaded or refuses the file's set-up.
   static std::shared_ptr<PlayerEngine> open(const std::filesystem::path& file);
   ~PlayerEngine() { close(); }
   PlayerEngine(const PlayerEngine&) = delete;
@@ -91,7 +90,7 @@ class PlayerEngine {
     bool queued = false;
   };
 
-  PlayerEngine() = default;
+  explicit PlayerEngine(const MpvLibrary& libmpv) : libmpv_(libmpv) {}
   static void wakeup(void* engine);
   void schedule();
 
@@ -111,6 +110,7 @@ class PlayerEngine {
   // Main thread.
   void takeOver();
 
+  const MpvLibrary& libmpv_;
   mpv_handle* mpv_ = nullptr;
   mpv_render_context* render_ = nullptr;
   std::weak_ptr<PlayerEngine> self_;  // written once, before any callback
@@ -143,59 +143,69 @@ class PlayerEngine {
 };
 
 std::shared_ptr<PlayerEngine> PlayerEngine::open(const std::filesystem::path& file) {
-  std::shared_ptr<PlayerEngine> engine(new PlayerEngine());
+  const foundation::Result<MpvLibrary>& libmpv = MpvLibrary::shared();
+  if (!libmpv)
+    return nullptr;
+  std::shared_ptr<PlayerEngine> engine(new PlayerEngine(*libmpv));
   engine->self_ = engine;
   engine->queue_ = dispatch::Queue::makeSerial("media.player");
-  engine->mpv_ = mpv_create();
+  engine->mpv_ = libmpv->create();
   if (engine->mpv_ == nullptr)
     return nullptr;
   mpv_handle* mpv = engine->mpv_;
-  mpv_set_option_string(mpv, "vo", "libmpv");
-  mpv_set_option_string(mpv, "hwdec", "no");
-  mpv_set_option_string(mpv, "keep-open", "yes");
+  auto option = [&](const char* name, const char* value) {
+    libmpv->setOptionString(mpv, name, value);
+  };
+  option("vo", "libmpv");
+  option("hwdec", "no");
+  option("keep-open", "yes");
   // The end only reports; whether to pause is the player's end action.
-  mpv_set_option_string(mpv, "keep-open-pause", "no");
-  mpv_set_option_string(mpv, "pause", "yes");
+  option("keep-open-pause", "no");
+  option("pause", "yes");
   if (isHeadless())
-    mpv_set_option_string(mpv, "ao", "null");
+    option("ao", "null");
   // A downloaded file is played as a local media file only: no playlists,
   // no network streams it might name, no scripts or side files.
-  mpv_set_option_string(mpv, "demuxer", "lavf");
-  mpv_set_option_string(mpv, "demuxer-lavf-o", "protocol_whitelist=file");
-  mpv_set_option_string(mpv, "ytdl", "no");
-  mpv_set_option_string(mpv, "load-scripts", "no");
-  mpv_set_option_string(mpv, "sub-auto", "no");
+  option("demuxer", "lavf");
+  option("demuxer-lavf-o", "protocol_whitelist=file");
+  option("ytdl", "no");
+  option("load-scripts", "no");
+  option("sub-auto", "no");
+  // Nor mpv's own on-screen tools, each a Lua state on a thread of its own.
+  option("load-stats-overlay", "no");
+  option("load-osd-console", "no");
+  option("load-auto-profiles", "no");
   // libmpv's software renderer aborts on a rotated track; a filter turns the
   // frames upright instead (see rotateUpright).
-  mpv_set_option_string(mpv, "video-rotate", "no");
+  option("video-rotate", "no");
   // Frames are scaled to the layer on the render thread alone, with the
   // filter the renderer used to scale them; a few decoding threads keep up
   // with phone videos at less cost than one per core.
-  mpv_set_option_string(mpv, "zimg-scaler", "bilinear");
-  mpv_set_option_string(mpv, "zimg-threads", "1");
-  mpv_set_option_string(mpv, "vd-lavc-threads", "4");
-  if (mpv_initialize(mpv) < 0)
+  option("zimg-scaler", "bilinear");
+  option("zimg-threads", "1");
+  option("vd-lavc-threads", "4");
+  if (libmpv->initialize(mpv) < 0)
     return nullptr;
 
   mpv_render_param params[] = {
       {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
       {MPV_RENDER_PARAM_INVALID, nullptr},
   };
-  if (mpv_render_context_create(&engine->render_, mpv, params) < 0)
+  if (libmpv->renderContextCreate(&engine->render_, mpv, params) < 0)
     return nullptr;
-  mpv_observe_property(mpv, Observed::position, "time-pos", MPV_FORMAT_DOUBLE);
-  mpv_observe_property(mpv, Observed::duration, "duration", MPV_FORMAT_DOUBLE);
-  mpv_observe_property(mpv, Observed::framesPerSecond, "container-fps", MPV_FORMAT_DOUBLE);
-  mpv_observe_property(mpv, Observed::width, "dwidth", MPV_FORMAT_INT64);
-  mpv_observe_property(mpv, Observed::height, "dheight", MPV_FORMAT_INT64);
-  mpv_observe_property(mpv, Observed::paused, "pause", MPV_FORMAT_FLAG);
-  mpv_observe_property(mpv, Observed::end, "eof-reached", MPV_FORMAT_FLAG);
-  mpv_set_wakeup_callback(mpv, &PlayerEngine::wakeup, engine.get());
-  mpv_render_context_set_update_callback(engine->render_, &PlayerEngine::wakeup, engine.get());
+  libmpv->observeProperty(mpv, Observed::position, "time-pos", MPV_FORMAT_DOUBLE);
+  libmpv->observeProperty(mpv, Observed::duration, "duration", MPV_FORMAT_DOUBLE);
+  libmpv->observeProperty(mpv, Observed::framesPerSecond, "container-fps", MPV_FORMAT_DOUBLE);
+  libmpv->observeProperty(mpv, Observed::width, "dwidth", MPV_FORMAT_INT64);
+  libmpv->observeProperty(mpv, Observed::height, "dheight", MPV_FORMAT_INT64);
+  libmpv->observeProperty(mpv, Observed::paused, "pause", MPV_FORMAT_FLAG);
+  libmpv->observeProperty(mpv, Observed::end, "eof-reached", MPV_FORMAT_FLAG);
+  libmpv->setWakeupCallback(mpv, &PlayerEngine::wakeup, engine.get());
+  libmpv->renderContextSetUpdateCallback(engine->render_, &PlayerEngine::wakeup, engine.get());
 
   const std::string path = file.string();
   const char* command[] = {"loadfile", path.c_str(), nullptr};
-  if (mpv_command_async(mpv, 0, command) < 0)
+  if (libmpv->commandAsync(mpv, 0, command) < 0)
     return nullptr;
   return engine;
 }
@@ -208,12 +218,12 @@ void PlayerEngine::close() {
   }
   // Both unsetters wait for a callback that is running, so none runs after.
   if (render_ != nullptr) {
-    mpv_render_context_set_update_callback(render_, nullptr, nullptr);
-    mpv_render_context_free(render_);
+    libmpv_.renderContextSetUpdateCallback(render_, nullptr, nullptr);
+    libmpv_.renderContextFree(render_);
   }
   if (mpv_ != nullptr) {
-    mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
-    mpv_terminate_destroy(mpv_);
+    libmpv_.setWakeupCallback(mpv_, nullptr, nullptr);
+    libmpv_.terminateDestroy(mpv_);
   }
 }
 
@@ -242,7 +252,7 @@ void PlayerEngine::work() {
 
 void PlayerEngine::readEvents() {
   for (;;) {
-    mpv_event* event = mpv_wait_event(mpv_, 0);
+    mpv_event* event = libmpv_.waitEvent(mpv_, 0);
     switch (event->event_id) {
       case MPV_EVENT_NONE:
         return;
@@ -301,17 +311,17 @@ void PlayerEngine::observed(std::uint64_t what, const mpv_event_property& proper
 // Phones record landscape frames with a display matrix that stands them up.
 void PlayerEngine::rotateUpright() {
   std::int64_t clockwise = 0;
-  mpv_get_property(mpv_, "current-tracks/video/demux-rotation", MPV_FORMAT_INT64, &clockwise);
+  libmpv_.getProperty(mpv_, "current-tracks/video/demux-rotation", MPV_FORMAT_INT64, &clockwise);
   const char* filter = clockwise == 90    ? "lavfi-transpose=clock"
                        : clockwise == 180 ? "lavfi-hflip,lavfi-vflip"
                        : clockwise == 270 ? "lavfi-transpose=cclock"
                                           : nullptr;
   if (filter != nullptr)
-    mpv_set_property_string(mpv_, "vf", filter);
+    libmpv_.setPropertyString(mpv_, "vf", filter);
 }
 
 void PlayerEngine::drawFrame() {
-  if ((mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME) != 0)
+  if ((libmpv_.renderContextUpdate(render_) & MPV_RENDER_UPDATE_FRAME) != 0)
     framePending_ = true;
   const FrameSize size = targetSize();
   const bool resized = drawnSize_ && *drawnSize_ != size;
@@ -333,7 +343,7 @@ void PlayerEngine::drawFrame() {
       {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
       {MPV_RENDER_PARAM_INVALID, nullptr},
   };
-  if (mpv_render_context_render(render_, params) < 0)
+  if (libmpv_.renderContextRender(render_, params) < 0)
     return;
   const bool newFrame = std::exchange(framePending_, false);
   drawnSize_ = size;
@@ -357,8 +367,8 @@ FrameSize PlayerEngine::targetSize() {
 void PlayerEngine::applyFit(FrameFit fit) {
   int keepAspect = fit == FrameFit::stretch ? 0 : 1;
   double panScan = fit == FrameFit::aspectFill ? 1.0 : 0.0;
-  mpv_set_property(mpv_, "keepaspect", MPV_FORMAT_FLAG, &keepAspect);
-  mpv_set_property(mpv_, "panscan", MPV_FORMAT_DOUBLE, &panScan);
+  libmpv_.setProperty(mpv_, "keepaspect", MPV_FORMAT_FLAG, &keepAspect);
+  libmpv_.setProperty(mpv_, "panscan", MPV_FORMAT_DOUBLE, &panScan);
   appliedFit_ = fit;
 }
 
@@ -421,11 +431,11 @@ void PlayerEngine::takeOver() {
 
 void PlayerEngine::setPaused(bool paused) {
   int flag = paused ? 1 : 0;
-  mpv_set_property_async(mpv_, 0, "pause", MPV_FORMAT_FLAG, &flag);
+  libmpv_.setPropertyAsync(mpv_, 0, "pause", MPV_FORMAT_FLAG, &flag);
 }
 
 void PlayerEngine::setVolume(double percent) {
-  mpv_set_property_async(mpv_, 0, "volume", MPV_FORMAT_DOUBLE, &percent);
+  libmpv_.setPropertyAsync(mpv_, 0, "volume", MPV_FORMAT_DOUBLE, &percent);
 }
 
 void PlayerEngine::seek(double seconds) {
@@ -433,7 +443,7 @@ void PlayerEngine::seek(double seconds) {
     return;
   const std::string target = std::to_string(seconds);
   const char* command[] = {"seek", target.c_str(), "absolute+exact", nullptr};
-  mpv_command_async(mpv_, 0, command);
+  libmpv_.commandAsync(mpv_, 0, command);
 }
 
 void PlayerEngine::setFrameSize(FrameSize size) {

@@ -46,7 +46,8 @@ class PlayerItem {
 
 // Plays a video file with libmpv into memory: no window of its own, frames
 // are taken with `currentFrame()` by a layer that shows them. A file that
-// cannot be opened (missing, not a video, a web address) shows nothing.
+// cannot be opened (missing, not a video, a web address) shows nothing, as
+// does any file when libmpv, loaded by the first player given one, is missing.
 // Main thread only, and it never waits on libmpv: frames are drawn and
 // libmpv's events read on a thread of the player's own, and their results
 // reach the main thread through the main queue.

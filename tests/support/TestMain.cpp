@@ -15,9 +15,11 @@
 #include "tests/support/TemporaryHome.h"
 
 // Fontconfig keeps a few bytes of its parsed configuration unreachable for
-// the life of the process; that is not ours to fix, and not a leak that grows.
+// the life of the process, and SRT (which FFmpeg brings in) an object it makes
+// when loaded; neither is ours to fix, nor a leak that grows.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
+  return "leak:libfontconfig.so\n"
+         "leak:libsrt-gnutls.so\n";
 }
 
 namespace {

@@ -21,9 +21,12 @@ TEST(SharedLibraryTest, AMissingLibraryOrSymbolIsAnErrorThatNamesIt) {
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().domain, "NSCocoaErrorDomain");
   EXPECT_EQ(missing.error().code, 3587);
-  EXPECT_EQ(missing.error().localizedDescription,
-            "The library “libreclip-absent.so.1” couldn’t be loaded.");
-  EXPECT_NE(missing.error().description().find("libreclip-absent.so.1"), std::string::npos);
+  EXPECT_EQ(missing.error().localizedDescription.rfind(
+                "The library “libreclip-absent.so.1” couldn’t be loaded (", 0),
+            0u)
+      << missing.error().localizedDescription;
+  EXPECT_NE(missing.error().localizedDescription.find("cannot open shared object file"),
+            std::string::npos);
 
   auto library = foundation::SharedLibrary::open("libm.so.6");
   ASSERT_TRUE(library.ok());
@@ -36,7 +39,9 @@ TEST(SharedLibraryTest, AMissingLibraryOrSymbolIsAnErrorThatNamesIt) {
   const foundation::Status bound = library->bindings();
   ASSERT_FALSE(bound.ok());
   EXPECT_EQ(bound.error().code, 3587);
-  EXPECT_NE(bound.error().userInfoDescription().find("reclip_absent_function"), std::string::npos);
+  EXPECT_EQ(bound.error().localizedDescription,
+            "The library “libm.so.6” couldn’t be loaded (undefined symbol: "
+            "reclip_absent_function).");
 }
 
 }  // namespace
