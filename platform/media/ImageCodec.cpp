@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "platform/media/MediaError.h"
 
@@ -59,7 +60,28 @@ int jpegQuality(double quality) {
   return std::max(1, static_cast<int>(std::lround(clamped * 100.0)));
 }
 
-foundation::Result<Image> decodeJpeg(const foundation::Bytes& bytes) {
+// The JPEG decoder's reduction of `width` x `height` with the fewest pixels
+// that still covers `wantedWidth` x `wantedHeight`; the size itself when none does.
+std::pair<int, int> reducedSize(int width, int height, int wantedWidth, int wantedHeight) {
+  std::pair<int, int> best{width, height};
+  int count = 0;
+  const tjscalingfactor* factors = tjGetScalingFactors(&count);
+  for (int i = 0; factors && i < count; ++i) {
+    if (factors[i].num >= factors[i].denom)
+      continue;
+    const int scaledWidth = TJSCALED(width, factors[i]);
+    const int scaledHeight = TJSCALED(height, factors[i]);
+    if (scaledWidth >= wantedWidth && scaledHeight >= wantedHeight &&
+        static_cast<long long>(scaledWidth) * scaledHeight <
+            static_cast<long long>(best.first) * best.second)
+      best = {scaledWidth, scaledHeight};
+  }
+  return best;
+}
+
+// At its own size unless `wanted` asks for a reduction.
+foundation::Result<Image> decodeJpeg(const foundation::Bytes& bytes,
+                                     std::optional<std::pair<int, int>> wanted = std::nullopt) {
   TurboJpegHandle handle(tjInitDecompress());
   if (!handle) {
     return mediaError(MediaErrorCode::cannotDecode, "The JPEG decoder could not be started");
@@ -78,6 +100,8 @@ foundation::Result<Image> decodeJpeg(const foundation::Bytes& bytes) {
   if (!sizeIsAcceptable(width, height)) {
     return tooLarge(width, height);
   }
+  if (wanted)
+    std::tie(width, height) = reducedSize(width, height, wanted->first, wanted->second);
   Image image(width, height);
   // Any warning (a truncated file among them) counts as a failure: a
   // half-grey picture is not the image that was stored.
@@ -154,6 +178,14 @@ foundation::Result<Image> ImageCodec::decode(const foundation::Bytes& bytes) {
   }
   return mediaError(MediaErrorCode::unsupportedFormat,
                     "The data is neither a JPEG nor a PNG image");
+}
+
+foundation::Result<Image> ImageCodec::decodeReduced(const foundation::Bytes& bytes, int width,
+                                                    int height) {
+  if (isJpeg(bytes)) {
+    return decodeJpeg(bytes, std::pair{width, height});
+  }
+  return decode(bytes);
 }
 
 std::optional<std::pair<int, int>> ImageCodec::pixelSize(const foundation::Bytes& bytes) {

@@ -15,6 +15,12 @@ class ImageCodec {
  public:
   // Decodes JPEG or PNG bytes, told apart by their signature.
   static foundation::Result<Image> decode(const foundation::Bytes& bytes);
+  // Decodes at the smallest size the decoder reaches by itself that still
+  // covers `width` x `height`: a JPEG at n/8 of its size (its inverse DCT
+  // scaled, as a thumbnail decode does), never above its own size; a PNG at
+  // its own size.
+  static foundation::Result<Image> decodeReduced(const foundation::Bytes& bytes, int width,
+                                                 int height);
   // The width and height `decode` would give, read from the header alone;
   // none when the header does not read or the size would be refused.
   static std::optional<std::pair<int, int>> pixelSize(const foundation::Bytes& bytes);

@@ -77,7 +77,7 @@ bool CairoCanvas::drawKept(const ui::Image& image, ui::Rect destination, ui::Con
     sourceWidth = pixels->width();
     sourceHeight = pixels->height();
   }
-  ui::Rect placed = placedRect(size, destination, mode);
+  ui::Rect placed = ui::Image::placedRect(size, destination, mode);
   int width = static_cast<int>(std::lround(placed.width() * pixelsPerPoint_));
   int height = static_cast<int>(std::lround(placed.height() * pixelsPerPoint_));
   bool downscaled = width < sourceWidth || height < sourceHeight;
@@ -111,7 +111,7 @@ void CairoCanvas::drawPixels(const media::Image& pixels, ui::Size pointSize, ui:
   CairoSurfacePtr surface = wrapped(pixels);
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
     return;
-  ui::Rect placed = placedRect(pointSize, destination, mode);
+  ui::Rect placed = ui::Image::placedRect(pointSize, destination, mode);
   double pixelsAcross = placed.width() * pixelsPerPoint_;
   double pixelsDown = placed.height() * pixelsPerPoint_;
   bool downscaled = pixelsAcross < pixels.width() || pixelsDown < pixels.height();
@@ -210,27 +210,6 @@ void CairoCanvas::addRoundedRect(cairo_t* cr, ui::Rect rect, double radius) {
   cairo_arc(cr, x0 + r, y1 - r, r, kQuarter, 2 * kQuarter);
   cairo_arc(cr, x0 + r, y0 + r, r, 2 * kQuarter, 3 * kQuarter);
   cairo_close_path(cr);
-}
-
-ui::Rect CairoCanvas::placedRect(ui::Size imageSize, ui::Rect destination, ui::ContentMode mode) {
-  double width = imageSize.width;
-  double height = imageSize.height;
-  switch (mode) {
-    case ui::ContentMode::scaleToFill:
-      return destination;
-    case ui::ContentMode::scaleAspectFit:
-    case ui::ContentMode::scaleAspectFill: {
-      double sx = destination.width() / width;
-      double sy = destination.height() / height;
-      double scale = mode == ui::ContentMode::scaleAspectFit ? std::min(sx, sy) : std::max(sx, sy);
-      width *= scale;
-      height *= scale;
-      break;
-    }
-    case ui::ContentMode::center:
-      break;
-  }
-  return {destination.midX() - width / 2, destination.midY() - height / 2, width, height};
 }
 
 void CairoCanvas::setColor(ui::Color color) {

@@ -47,8 +47,6 @@ class CairoCanvas : public ui::Canvas {
   // Adds a rectangle with corners of `radius` (at most half the shorter side)
   // to the path.
   static void addRoundedRect(cairo_t* cr, ui::Rect rect, double radius);
-  // Where an image of `imageSize` lands in `destination` by `mode`.
-  static ui::Rect placedRect(ui::Size imageSize, ui::Rect destination, ui::ContentMode mode);
 
  private:
   void setColor(ui::Color color);

@@ -30,9 +30,9 @@ class ScaledImageCache {
 
   explicit ScaledImageCache(std::size_t budgetBytes = defaultBudget);
 
-  // `image`, rasterized at `pixelsPerPoint`, at `width` x `height`; none when
-  // the image is not shared (it has no lasting identity), has no pixels, or
-  // memory runs out.
+  // `image`, rasterized at `pixelsPerPoint`, at `width` x `height` (see
+  // `ui::Image::scaledPixels`); none when the image is not shared (it has no
+  // lasting identity), has no pixels, or memory runs out.
   cairo_surface_t* scaled(const ui::Image& image, double pixelsPerPoint, int width, int height);
 
  private:
@@ -42,12 +42,12 @@ class ScaledImageCache {
     double pixelsPerPoint = 0;
     int width = 0;
     int height = 0;
-    CairoSurfacePtr surface;
+    std::shared_ptr<const media::Image> pixels;
+    CairoSurfacePtr surface;  // on `pixels`
 
     std::size_t bytes() const { return static_cast<std::size_t>(width) * height * 4; }
   };
 
-  static CairoSurfacePtr scale(const media::Image& pixels, int width, int height);
   void forget(std::list<Entry>::iterator entry);
 
   std::size_t budgetBytes_;

@@ -6,9 +6,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/foundation/Result.h"
 #include "platform/foundation/Value.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Geometry.h"
 
 namespace media {
@@ -24,17 +26,23 @@ class SvgDocument;
 // what a renderer keys the forms it makes of it by, so share it, don't copy it.
 class Image : public std::enable_shared_from_this<Image> {
  public:
-  using Decoder = foundation::Result<media::Image> (*)(const foundation::Bytes&);
+  // Decodes bytes at the smallest size it reaches by itself that still covers
+  // the width and height asked for.
+  using Decoder = foundation::Result<media::Image> (*)(const foundation::Bytes&, int width,
+                                                       int height);
+  // Pixels of an encoded image being made off the calling thread.
+  using Preparation = std::shared_future<std::shared_ptr<const media::Image>>;
 
   // The image `resources/images/<name>.svg`; none when it is missing or unreadable.
   static std::shared_ptr<Image> named(const std::string& name);
   // A JPEG or PNG decoded; none for bytes that are neither.
   static std::shared_ptr<Image> fromData(const foundation::Bytes& data);
   // A JPEG or PNG that keeps its bytes (shared, not copied) rather than its
-  // pixels: decoded at once on a global queue, so the caller's thread goes
-  // on, and again only when pixels are asked for while no one holds the last
-  // ones, so a renderer that keeps what it draws never decodes it twice. None
-  // for bytes whose header does not read; bytes that fail later give no pixels.
+  // pixels: decoded for the size it is drawn at, on a global queue once
+  // `prepare` names that size, and again only when pixels of a size are asked
+  // for while no one holds the last ones, so a renderer that keeps what it
+  // draws never decodes it twice. None for bytes whose header does not read;
+  // bytes that fail later give no pixels.
   static std::shared_ptr<Image> fromEncoded(std::shared_ptr<const foundation::Bytes> data,
                                             Decoder decode = defaultDecoder());
   // Raster pixels shown at one pixel per point.
@@ -52,12 +60,39 @@ class Image : public std::enable_shared_from_this<Image> {
   // vector image rendered at that scale (kept for the next call); none when
   // an encoded image no longer decodes.
   std::shared_ptr<const media::Image> rasterized(double pixelsPerPoint) const;
+  // The pixels at `pixelsPerPoint` scaled with good filtering to exactly
+  // `width` x `height`: an encoded image decoded only as large as that needs,
+  // by what `prepare` made when it was asked for this size. None when there
+  // are no pixels or no memory for them.
+  std::shared_ptr<const media::Image> scaledPixels(double pixelsPerPoint, int width,
+                                                   int height) const;
+  // For an encoded image drawn `width` x `height` device pixels large, starts
+  // making on a global queue the pixels a renderer draws it from: those
+  // pixels scaled to that size when it is smaller than the image either way,
+  // else its own. What is made is kept while the preparation lives, so pixels
+  // for a drawing that never comes are let go with it. None for other images
+  // and for bytes that no longer decode.
+  std::shared_ptr<const Preparation> prepare(int width, int height) const;
+
+  // Where an image of `imageSize` lands in `destination` by `mode`.
+  static Rect placedRect(Size imageSize, Rect destination, ContentMode mode);
 
  private:
+  // An encoded image's pixels at one size: the preparation under way, then
+  // the last ones made, while someone holds them.
+  struct Made {
+    std::weak_ptr<const Preparation> preparing;
+    std::weak_ptr<const media::Image> last;
+  };
+
   explicit Image(std::unique_ptr<SvgDocument> svg);
   static Decoder defaultDecoder();
-  static std::shared_ptr<const media::Image> decoded(const foundation::Bytes& data, Decoder decode);
-  std::shared_ptr<const media::Image> decodedPixels() const;
+  // `data` decoded and scaled to exactly `width` x `height`.
+  static std::shared_ptr<const media::Image> decoded(const foundation::Bytes& data, Decoder decode,
+                                                     int width, int height);
+  static std::shared_ptr<const media::Image> scaled(std::shared_ptr<const media::Image> pixels,
+                                                    int width, int height);
+  std::shared_ptr<const media::Image> encodedPixels(int width, int height) const;
 
   std::shared_ptr<const media::Image> pixels_;
   std::unique_ptr<SvgDocument> svg_;
@@ -66,10 +101,7 @@ class Image : public std::enable_shared_from_this<Image> {
   Size size_;
   mutable std::mutex cacheMutex_;
   mutable std::map<double, std::shared_ptr<const media::Image>> rendered_;
-  // An encoded image's pixels: the decode started when it was made, until
-  // first asked for; then the last ones, while someone else holds them.
-  mutable std::shared_future<std::shared_ptr<const media::Image>> firstDecode_;
-  mutable std::weak_ptr<const media::Image> lastDecoded_;
+  mutable std::map<std::pair<int, int>, Made> made_;
   mutable bool undecodable_ = false;
 };
 

@@ -20,8 +20,18 @@ class ImageView : public View {
 
   void drawContent(Canvas& canvas) const override;
 
+ protected:
+  void boundsDidChange() override;
+  void didMoveToWindow() override;
+
  private:
+  // Has an encoded image shown in a window made off the main thread at the
+  // size it is drawn at, so the frame that shows it only waits for it; what
+  // is made is held while the view holds the image.
+  void prepareImage();
+
   std::shared_ptr<Image> image_;
+  std::shared_ptr<const Image::Preparation> prepared_;
 };
 
 }  // namespace ui

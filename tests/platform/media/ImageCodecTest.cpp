@@ -180,11 +180,52 @@ TEST(ImageCodecTest, DamagedOrForeignBytesGiveErrors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto image = ImageCodec::decode(c.bytes);
-    ASSERT_FALSE(image.ok());
-    EXPECT_EQ(image.error().domain, "media");
-    EXPECT_FALSE(image.error().localizedDescription.empty());
+    for (const auto& image :
+         {ImageCodec::decode(c.bytes), ImageCodec::decodeReduced(c.bytes, 8, 8)}) {
+      ASSERT_FALSE(image.ok());
+      EXPECT_EQ(image.error().domain, "media");
+      EXPECT_FALSE(image.error().localizedDescription.empty());
+    }
   }
+}
+
+// A reduced decode is the smallest of the decoder's eighths that still covers
+// the size asked for, never larger than the image, and shows the picture.
+TEST(ImageCodecTest, ReducedDecodeIsTheSmallestEighthCoveringTheSize) {
+  const Image original = testPicture(540, 960);
+  const foundation::Bytes bytes = jpeg(original, 0.5);
+  struct Case {
+    std::string name;
+    int width;
+    int height;
+    int decodedWidth;
+    int decodedHeight;
+  };
+  const Case cases[] = {
+      {"a grid cell: three eighths", 170, 302, 203, 360},
+      {"an eighth exactly", 68, 120, 68, 120},
+      {"tiny: one eighth", 1, 1, 68, 120},
+      {"the width decides: six eighths", 400, 10, 405, 720},
+      {"larger than the image: its own size", 600, 100, 540, 960},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto decoded = ImageCodec::decodeReduced(bytes, c.width, c.height);
+    ASSERT_TRUE(decoded.ok()) << decoded.error().localizedDescription;
+    EXPECT_EQ(decoded->width(), c.decodedWidth);
+    EXPECT_EQ(decoded->height(), c.decodedHeight);
+    // The middle of the left ramp, where the checkered block is far.
+    const std::uint32_t want = pixel(original, 16, 480);
+    const std::uint32_t got = pixel(*decoded, 16 * c.decodedWidth / 540, c.decodedHeight / 2);
+    for (int shift : {0, 8, 16})
+      EXPECT_NEAR(channel(got, shift), channel(want, shift), 8) << "channel at " << shift;
+  }
+
+  auto png = ImageCodec::pngData(testPicture(54, 96));
+  ASSERT_TRUE(png.ok());
+  auto decodedPng = ImageCodec::decodeReduced(*png, 8, 8);
+  ASSERT_TRUE(decodedPng.ok());
+  EXPECT_EQ(decodedPng->width(), 54) << "a PNG has no reductions";
 }
 
 }  // namespace

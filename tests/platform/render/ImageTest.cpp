@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/FileManager.h"
@@ -17,6 +18,8 @@
 #include "platform/render/ScaledImageCache.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
 #include "tests/support/render/RenderFixture.h"
 
 namespace rendertest {
@@ -57,12 +60,32 @@ std::shared_ptr<const foundation::Bytes> rampJpeg(int width, int height) {
   return std::make_shared<const foundation::Bytes>(media::ImageCodec::jpegData(image, 0.8).value());
 }
 
+// A portrait video frame's cover: soft ramps with blocks of detail.
+std::shared_ptr<const foundation::Bytes> coverJpeg(int width, int height, int seed) {
+  media::Image image(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const auto red = static_cast<std::uint32_t>((x / 3 + seed) & 0xff);
+      const auto green = static_cast<std::uint32_t>(y * 255 / height);
+      const auto blue = static_cast<std::uint32_t>(((x ^ y) >> 3) * 9 & 0xff);
+      std::uint32_t argb = 0xff000000u | red << 16 | green << 8 | blue;
+      std::memcpy(image.data() + y * image.stride() + x * 4, &argb, sizeof argb);
+    }
+  }
+  return std::make_shared<const foundation::Bytes>(media::ImageCodec::jpegData(image, 0.5).value());
+}
+
 // Counted from the global queue's threads as well.
 std::atomic<int> decodes = 0;
+std::atomic<int> mainThreadDecodes = 0;
+std::thread::id mainThread;
 
-foundation::Result<media::Image> countedDecode(const foundation::Bytes& bytes) {
+foundation::Result<media::Image> countedDecode(const foundation::Bytes& bytes, int width,
+                                               int height) {
   ++decodes;
-  return media::ImageCodec::decode(bytes);
+  if (std::this_thread::get_id() == mainThread)
+    ++mainThreadDecodes;
+  return media::ImageCodec::decodeReduced(bytes, width, height);
 }
 
 bool samePixels(const Frame& a, const Frame& b) {
@@ -75,6 +98,20 @@ bool samePixels(const Frame& a, const Frame& b) {
     }
   }
   return true;
+}
+
+// The mean difference of the colour components, 0–255.
+double meanDifference(const Frame& a, const Frame& b) {
+  double total = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const Pixel one = a.at(x, y);
+      const Pixel other = b.at(x, y);
+      total += std::abs(one.red - other.red) + std::abs(one.green - other.green) +
+               std::abs(one.blue - other.blue);
+    }
+  }
+  return total / (3.0 * a.width() * a.height());
 }
 
 class ImageTest : public RenderTest {
@@ -188,6 +225,67 @@ TEST_F(ImageTest, EncodedImageIsDecodedOnceAndDrawsAsItsPixels) {
       << "a header that does not read";
 }
 
+// The covers a window shows are decoded and scaled on the global queue as
+// their views are laid out, each only as large as it is drawn, so its frame
+// only draws what was made: the pixels a cover decoded as it is drawn gives.
+TEST_F(ImageTest, CoversInAWindowAreMadeOffTheMainThreadAtTheSizeTheyAreDrawn) {
+  mainThread = std::this_thread::get_id();
+  const double scale = ui::Screen::main().scale();
+  struct Place {
+    ui::Rect frame;
+    ui::ContentMode mode;
+    std::shared_ptr<const foundation::Bytes> cover;
+  };
+  const Place places[] = {
+      // two grid cells
+      {{5, 5, 85, 118}, ui::ContentMode::scaleAspectFill, coverJpeg(540, 960, 0)},
+      {{100, 5, 85, 118}, ui::ContentMode::scaleAspectFill, coverJpeg(540, 960, 90)},
+      {{5, 130, 60, 60}, ui::ContentMode::scaleAspectFit, coverJpeg(540, 960, 40)},
+      // an eighth of the cover exactly: decoded at that size, not scaled
+      {{70, 130, 67.5 / scale, 120 / scale}, ui::ContentMode::scaleToFill, coverJpeg(540, 960, 70)},
+      // drawn larger than the cover: decoded whole
+      {{5, 200, 90, 100}, ui::ContentMode::scaleAspectFill, coverJpeg(60, 100, 20)},
+  };
+  const int count = static_cast<int>(std::size(places));
+  // The same places in a window, and in a plain root where each cover is
+  // decoded as it is drawn.
+  auto window = std::make_shared<ui::Window>(ui::Rect{0, 0, 200, 310});
+  window->setBackgroundColor(ui::Color::white());
+  auto plain = whiteRoot(200, 310);
+  std::vector<std::shared_ptr<ui::ImageView>> views[2];
+  decodes = 0;
+  mainThreadDecodes = 0;
+  for (const Place& place : places) {
+    for (int tree = 0; tree < 2; ++tree) {
+      auto view = std::make_shared<ui::ImageView>(place.frame);
+      view->setContentMode(place.mode);
+      view->setImage(ui::Image::fromEncoded(place.cover, countedDecode));
+      (tree == 0 ? static_cast<ui::View&>(*window) : *plain).addSubview(view);
+      views[tree].push_back(view);
+    }
+  }
+  // Cells reused in one layout trade covers before any is drawn.
+  for (auto& [one, other] : {std::pair{views[0][0], views[0][1]}, {views[1][0], views[1][1]}}) {
+    auto image = one->image();
+    one->setImage(other->image());
+    other->setImage(image);
+  }
+  EXPECT_EQ(mainThreadDecodes, 0);
+
+  const Frame made = render(*window, scale);
+  EXPECT_EQ(decodes, count) << "one decode a cover, none again for the traded ones";
+  EXPECT_EQ(mainThreadDecodes, 0) << "the frame only waited for them";
+  EXPECT_TRUE(samePixels(made, render(*plain, scale)));
+  EXPECT_EQ(mainThreadDecodes, count) << "the plain root's covers, decoded as drawn";
+
+  // Decoded whole and scaled down from there, the covers look the same; a
+  // reduction a step too small already differs by more than a level.
+  const std::size_t traded[] = {1, 0, 2, 3, 4};
+  for (std::size_t i = 0; i < views[1].size(); ++i)
+    views[1][i]->setImage(ui::Image::fromData(*places[traded[i]].cover));
+  EXPECT_LT(meanDifference(made, render(*plain, scale)), 1.0);
+}
+
 // Kept drawings are bounded: past the budget the least recently drawn goes,
 // and only that one is decoded again when asked for.
 TEST_F(ImageTest, ScaledImagesPastTheBudgetDropTheLeastRecentlyDrawn) {
@@ -201,7 +299,7 @@ TEST_F(ImageTest, ScaledImagesPastTheBudgetDropTheLeastRecentlyDrawn) {
     return cache.scaled(*image, 1, 30, 15) != nullptr;
   };
   ASSERT_TRUE(draw(a) && draw(b) && draw(a) && draw(c));
-  EXPECT_EQ(decodes, 3) << "each first drawing uses the pixels decoded as it was made";
+  EXPECT_EQ(decodes, 3) << "each first drawing decodes";
   ASSERT_TRUE(draw(a));
   EXPECT_EQ(decodes, 3) << "a, drawn before c, stayed";
   ASSERT_TRUE(draw(b));
