@@ -115,6 +115,7 @@ void DamageTracker::collect(const ui::View& view, ui::Point offset, ui::Rect cli
   Item item;
   item.stamp = view.displayStamp();
   item.rect = ownExtent(view, local, boundsOrigin).offsetBy(origin.x, origin.y).intersection(clip);
+  item.origin = origin;
   item.boundsOrigin = boundsOrigin;
   item.alpha = alpha;
   item.order = items.size();
@@ -161,11 +162,20 @@ DamageTracker::Damage DamageTracker::update(
       continue;
     }
     const Item& was = found->second;
-    if (was.stamp != item.stamp || was.rect != item.rect || was.boundsOrigin != item.boundsOrigin ||
-        was.alpha != item.alpha) {
-      changes.push_back({pixels(item.rect), item.order, was.order});
-      changes.push_back({pixels(was.rect), item.order, was.order});
+    const bool moved =
+        was.rect != item.rect || was.boundsOrigin != item.boundsOrigin || was.alpha != item.alpha;
+    if (!moved && was.stamp == item.stamp)
+      continue;
+    if (!moved) {
+      if (auto part = view->changedRectSince(was.stamp)) {
+        const ui::Point shift = item.origin - item.boundsOrigin;
+        changes.push_back({pixels(part->offsetBy(shift.x, shift.y).intersection(item.rect)),
+                           item.order, was.order});
+        continue;
+      }
     }
+    changes.push_back({pixels(item.rect), item.order, was.order});
+    changes.push_back({pixels(was.rect), item.order, was.order});
   }
   for (const auto& [view, was] : last) {
     if (!last_.contains(view))

@@ -20,7 +20,8 @@ namespace render {
 // frame it notes every view that is drawn: where it draws (clipped by its
 // ancestors), its display stamp, its scroll offset and its alpha. A view
 // that differs in any of these, appears or goes is damaged where it was and
-// where it is. A visual effect view's backdrop is kept while nothing drawn
+// where it is; one that changed only a part of its drawing, in that part.
+// A visual effect view's backdrop is kept while nothing drawn
 // below it changes under it; when it is taken anew, all of it is damaged.
 class DamageTracker {
  public:
@@ -57,7 +58,8 @@ class DamageTracker {
  private:
   struct Item {
     std::uint64_t stamp = 0;
-    ui::Rect rect;  // target space, points, within the ancestors' clips
+    ui::Rect rect;     // target space, points, within the ancestors' clips
+    ui::Point origin;  // where the view's top left lies in target space
     ui::Point boundsOrigin;
     double alpha = 1;  // with the ancestors'
     std::size_t order = 0;

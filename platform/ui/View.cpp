@@ -25,6 +25,16 @@ Rect interpolate(const Rect& from, const Rect& to, double t) {
           interpolate(from.width(), to.width(), t), interpolate(from.height(), to.height(), t)};
 }
 
+Rect unite(Rect a, Rect b) {
+  if (a.isEmpty())
+    return b;
+  if (b.isEmpty())
+    return a;
+  const double x0 = std::min(a.minX(), b.minX());
+  const double y0 = std::min(a.minY(), b.minY());
+  return {x0, y0, std::max(a.maxX(), b.maxX()) - x0, std::max(a.maxY(), b.maxY()) - y0};
+}
+
 // Views live on the main thread only.
 std::uint64_t nextDisplayStamp() {
   static std::uint64_t last = 0;
@@ -313,8 +323,31 @@ bool View::endEditing(bool force) {
 }
 
 void View::setNeedsDisplay() {
+  partChanges_.clear();
   displayStamp_ = nextDisplayStamp();
   markWindowNeedsDisplay();
+}
+
+void View::setNeedsDisplay(Rect rect) {
+  // A redraw comes once a frame: a few changes cover the stamps it can have seen.
+  constexpr std::size_t kKeptChanges = 4;
+  if (partChanges_.size() == kKeptChanges)
+    partChanges_.erase(partChanges_.begin());
+  partChanges_.push_back({displayStamp_, rect});
+  displayStamp_ = nextDisplayStamp();
+  markWindowNeedsDisplay();
+}
+
+std::optional<Rect> View::changedRectSince(std::uint64_t stamp) const {
+  if (stamp == displayStamp_)
+    return Rect{};
+  Rect changed;
+  for (auto change = partChanges_.rbegin(); change != partChanges_.rend(); ++change) {
+    changed = unite(changed, change->rect);
+    if (change->from == stamp)
+      return changed;
+  }
+  return std::nullopt;
 }
 
 void View::markWindowNeedsDisplay() const {
