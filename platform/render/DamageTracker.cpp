@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "platform/render/CairoHandles.h"
 #include "platform/ui/Layer.h"
@@ -131,19 +132,35 @@ void DamageTracker::collect(const ui::View& view, ui::Point offset, ui::Rect cli
     collect(*subview, inner, clip, alpha, items);
 }
 
+DamageTracker::Places DamageTracker::placesOf(const Items& items) {
+  Places places;
+  places.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i)
+    places.emplace_back(items[i].first, i);
+  std::sort(places.begin(), places.end());
+  return places;
+}
+
+const DamageTracker::Item* DamageTracker::find(const Items& items, const Places& places,
+                                               const ui::View* view) {
+  auto place = std::lower_bound(places.begin(), places.end(), std::make_pair(view, std::size_t{0}));
+  if (place == places.end() || place->first != view)
+    return nullptr;
+  return &items[place->second].second;
+}
+
 DamageTracker::Damage DamageTracker::update(
     const ui::View& root, double pixelsPerPoint, int width, int height, bool whole,
     const std::function<bool(const ui::View&)>& hasBackdrop) {
   Items items;
+  items.reserve(last_.size());
   const ui::Rect target{0, 0, width / pixelsPerPoint, height / pixelsPerPoint};
   const ui::Point rootOrigin = root.presentationFrame().origin;
   collect(root, ui::Point{} - rootOrigin, target, 1, items);
 
   Damage damage;
-  std::unordered_map<const ui::View*, Item> last = std::move(last_);
-  last_.clear();
-  for (const auto& [view, item] : items)
-    last_.emplace(view, item);
+  const Items last = std::exchange(last_, items);
+  const Places lastPlaces = std::exchange(lastPlaces_, placesOf(last_));
   if (whole) {
     damage.rects.push_back({0, 0, width, height});
     for (const auto& [view, item] : items) {
@@ -156,12 +173,12 @@ DamageTracker::Damage DamageTracker::update(
   auto pixels = [&](ui::Rect rect) { return toPixels(rect, pixelsPerPoint, width, height); };
   std::vector<Change> changes;
   for (const auto& [view, item] : items) {
-    auto found = last.find(view);
-    if (found == last.end()) {
+    const Item* found = find(last, lastPlaces, view);
+    if (found == nullptr) {
       changes.push_back({pixels(item.rect), item.order, kNoOrder});
       continue;
     }
-    const Item& was = found->second;
+    const Item& was = *found;
     const bool moved =
         was.rect != item.rect || was.boundsOrigin != item.boundsOrigin || was.alpha != item.alpha;
     if (!moved && was.stamp == item.stamp)
@@ -178,7 +195,7 @@ DamageTracker::Damage DamageTracker::update(
     changes.push_back({pixels(was.rect), item.order, was.order});
   }
   for (const auto& [view, was] : last) {
-    if (!last_.contains(view))
+    if (!wasDrawn(view))
       changes.push_back({pixels(was.rect), kNoOrder, was.order});
   }
 
@@ -191,21 +208,20 @@ DamageTracker::Damage DamageTracker::update(
       if (!item.backdrop || damage.staleBackdrops.contains(view))
         continue;
       const PixelRect area = pixels(item.backdropArea);
-      auto found = last.find(view);
-      bool stale = found == last.end() || !hasBackdrop(*view) ||
-                   found->second.stamp != item.stamp ||
-                   found->second.backdropArea != item.backdropArea;
+      const Item* found = find(last, lastPlaces, view);
+      bool stale = found == nullptr || !hasBackdrop(*view) || found->stamp != item.stamp ||
+                   found->backdropArea != item.backdropArea;
       for (std::size_t i = 0; !stale && i < changes.size(); ++i) {
         const Change& change = changes[i];
         // Only what was drawn after it in both frames lies over it.
         const bool over = change.order != kNoOrder && change.lastOrder != kNoOrder &&
-                          change.order > item.order && change.lastOrder > found->second.order;
+                          change.order > item.order && change.lastOrder > found->order;
         stale = !over && meet(change.rect, area);
       }
       if (!stale)
         continue;
       damage.staleBackdrops.insert(view);
-      changes.push_back({area, item.order, found == last.end() ? kNoOrder : found->second.order});
+      changes.push_back({area, item.order, found == nullptr ? kNoOrder : found->order});
       grew = true;
     }
   }

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -53,7 +52,7 @@ class DamageTracker {
   Damage update(const ui::View& root, double pixelsPerPoint, int width, int height, bool whole,
                 const std::function<bool(const ui::View&)>& hasBackdrop);
   // Whether the last frame noted drew `view`.
-  bool wasDrawn(const ui::View* view) const { return last_.contains(view); }
+  bool wasDrawn(const ui::View* view) const { return find(last_, lastPlaces_, view) != nullptr; }
 
  private:
   struct Item {
@@ -68,11 +67,18 @@ class DamageTracker {
     ui::Rect shownArea;     // the part of the effect view its ancestors let show
   };
   using Items = std::vector<std::pair<const ui::View*, Item>>;
+  // Where each view's item is in its items, sorted by view.
+  using Places = std::vector<std::pair<const ui::View*, std::size_t>>;
 
   static void collect(const ui::View& view, ui::Point offset, ui::Rect clip, double alpha,
                       Items& items);
+  static Places placesOf(const Items& items);
+  static const Item* find(const Items& items, const Places& places, const ui::View* view);
 
-  std::unordered_map<const ui::View*, Item> last_;
+  // The last frame's, in drawing order: kept in vectors, as a map's nodes
+  // would cost an allocation for every view of every frame.
+  Items last_;
+  Places lastPlaces_;
 };
 
 }  // namespace render
