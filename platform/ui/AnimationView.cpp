@@ -141,6 +141,8 @@ void AnimationView::frameTick() {
   }
   if (!isShownOnScreen()) {
     frameTimer_.reset();
+    // Nor does it keep its frames' pixels while hidden.
+    frames_.reset();
     return;
   }
   showFrame(frameNow());
