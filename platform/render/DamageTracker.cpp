@@ -20,16 +20,6 @@ namespace {
 constexpr int kMostRects = 8;
 constexpr std::size_t kNoOrder = std::numeric_limits<std::size_t>::max();
 
-ui::Rect unite(ui::Rect a, ui::Rect b) {
-  if (a.isEmpty())
-    return b;
-  if (b.isEmpty())
-    return a;
-  const double x0 = std::min(a.minX(), b.minX());
-  const double y0 = std::min(a.minY(), b.minY());
-  return {x0, y0, std::max(a.maxX(), b.maxX()) - x0, std::max(a.maxY(), b.maxY()) - y0};
-}
-
 // Where a layer and its sublayers draw, in the space its frame is given in.
 ui::Rect sublayerExtent(const ui::Layer& layer) {
   ui::Rect extent = layer.frame();
@@ -37,7 +27,7 @@ ui::Rect sublayerExtent(const ui::Layer& layer) {
     return extent;
   for (const auto& sublayer : layer.sublayers()) {
     ui::Rect inner = sublayerExtent(*sublayer);
-    extent = unite(extent, inner.offsetBy(layer.frame().origin.x, layer.frame().origin.y));
+    extent = extent.united(inner.offsetBy(layer.frame().origin.x, layer.frame().origin.y));
   }
   return extent;
 }
@@ -50,12 +40,12 @@ ui::Rect ownExtent(const ui::View& view, ui::Rect local, ui::Point boundsOrigin)
   if (layer.shadowColor() && !layer.masksToBounds() && layer.shadowOpacity() > 0) {
     // The blurred mask spreads one and a half radii, and a pixel more.
     const double spread = 2 * layer.shadowRadius() + 1;
-    extent = unite(extent, local.offsetBy(layer.shadowOffset().width, layer.shadowOffset().height)
+    extent = extent.united(local.offsetBy(layer.shadowOffset().width, layer.shadowOffset().height)
                                .insetBy(-spread, -spread));
   }
   for (const auto& sublayer : layer.sublayers()) {
     ui::Rect drawn = sublayerExtent(*sublayer).offsetBy(-boundsOrigin.x, -boundsOrigin.y);
-    extent = unite(extent, layer.masksToBounds() ? drawn.intersection(local) : drawn);
+    extent = extent.united(layer.masksToBounds() ? drawn.intersection(local) : drawn);
   }
   return extent.insetBy(-DamageTracker::kInkMargin, -DamageTracker::kInkMargin);
 }

@@ -25,16 +25,6 @@ Rect interpolate(const Rect& from, const Rect& to, double t) {
           interpolate(from.width(), to.width(), t), interpolate(from.height(), to.height(), t)};
 }
 
-Rect unite(Rect a, Rect b) {
-  if (a.isEmpty())
-    return b;
-  if (b.isEmpty())
-    return a;
-  const double x0 = std::min(a.minX(), b.minX());
-  const double y0 = std::min(a.minY(), b.minY());
-  return {x0, y0, std::max(a.maxX(), b.maxX()) - x0, std::max(a.maxY(), b.maxY()) - y0};
-}
-
 // Views live on the main thread only.
 std::uint64_t nextDisplayStamp() {
   static std::uint64_t last = 0;
@@ -343,7 +333,7 @@ std::optional<Rect> View::changedRectSince(std::uint64_t stamp) const {
     return Rect{};
   Rect changed;
   for (auto change = partChanges_.rbegin(); change != partChanges_.rend(); ++change) {
-    changed = unite(changed, change->rect);
+    changed = changed.united(change->rect);
     if (change->from == stamp)
       return changed;
   }
