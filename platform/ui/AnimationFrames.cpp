@@ -61,8 +61,8 @@ AnimationFrames::Box AnimationFrames::show(std::size_t frame) {
   const Box inkBefore = shownInk_;
   const bool first = !shown_;
   const Drawn* after = kept(frame);
+  clear(shownInk_);
   if (after != nullptr) {
-    clear(shownInk_);
     copy(*after);
   } else {
     draw(frame);
@@ -97,7 +97,6 @@ AnimationFrames::Box AnimationFrames::differing(const Drawn& before, const Drawn
 }
 
 void AnimationFrames::draw(std::size_t frame) {
-  // rlottie clears all of the surface before it draws.
   rlottie::Surface surface(reinterpret_cast<std::uint32_t*>(pixels_->data()),
                            static_cast<std::size_t>(width()), static_cast<std::size_t>(height()),
                            static_cast<std::size_t>(pixels_->stride()));

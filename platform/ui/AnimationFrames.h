@@ -33,7 +33,6 @@ class AnimationFrames {
     int y1 = 0;
 
     bool isEmpty() const { return x1 <= x0 || y1 <= y0; }
-    bool operator==(const Box&) const = default;
   };
 
   // Draws from `animation`, which must outlive this, at `width` x `height`.
