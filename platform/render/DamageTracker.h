@@ -20,8 +20,8 @@ namespace render {
 // ancestors), its display stamp, its scroll offset and its alpha. A view
 // that differs in any of these, appears or goes is damaged where it was and
 // where it is; one that changed only a part of its drawing, in that part.
-// A visual effect view's backdrop is kept while nothing drawn
-// below it changes under it; when it is taken anew, all of it is damaged.
+// A visual effect view's backdrop is kept while nothing drawn below it
+// changes under it; when it is taken anew, all of it is damaged.
 class DamageTracker {
  public:
   // Views this transparent are not drawn, as they take no touches either.
