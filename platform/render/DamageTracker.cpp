@@ -87,7 +87,7 @@ struct Change {
 }  // namespace
 
 void DamageTracker::collect(const ui::View& view, ui::Point offset, ui::Rect clip, double alpha,
-                            Items& items) {
+                            bool roundClip, Items& items) {
   if (view.isHidden())
     return;
   alpha *= view.presentationAlpha();
@@ -98,10 +98,12 @@ void DamageTracker::collect(const ui::View& view, ui::Point offset, ui::Rect cli
   const ui::Point origin = offset + frame.origin;
   const ui::Rect local{{0, 0}, frame.size};
   const ui::Rect placed = local.offsetBy(origin.x, origin.y);
+  const bool round = view.layer().cornerRadius() > 0;
   if (view.layer().masksToBounds()) {
     clip = clip.intersection(placed);
     if (clip.isEmpty())
       return;
+    roundClip = roundClip || round;
   }
   Item item;
   item.stamp = view.displayStamp();
@@ -110,16 +112,19 @@ void DamageTracker::collect(const ui::View& view, ui::Point offset, ui::Rect cli
   item.boundsOrigin = boundsOrigin;
   item.alpha = alpha;
   item.order = items.size();
+  item.shownArea = placed.intersection(clip);
+  item.square = alpha >= 1 && !round && !roundClip;
+  const std::optional<ui::Color> background = view.backgroundColor();
+  item.opaqueBackground = background && background->alpha >= 1;
   if (auto* effectView = dynamic_cast<const ui::VisualEffectView*>(&view);
       effectView != nullptr && effectView->effect()) {
     item.backdrop = true;
     item.backdropArea = placed;
-    item.shownArea = placed.intersection(clip);
   }
   items.emplace_back(&view, item);
   const ui::Point inner = origin - boundsOrigin;
   for (const auto& subview : view.subviews())
-    collect(*subview, inner, clip, alpha, items);
+    collect(*subview, inner, clip, alpha, roundClip, items);
 }
 
 DamageTracker::Places DamageTracker::placesOf(const Items& items) {
@@ -146,7 +151,7 @@ DamageTracker::Damage DamageTracker::update(
   items.reserve(last_.size());
   const ui::Rect target{0, 0, width / pixelsPerPoint, height / pixelsPerPoint};
   const ui::Point rootOrigin = root.presentationFrame().origin;
-  collect(root, ui::Point{} - rootOrigin, target, 1, items);
+  collect(root, ui::Point{} - rootOrigin, target, 1, false, items);
 
   Damage damage;
   const Items last = std::exchange(last_, items);
@@ -217,9 +222,13 @@ DamageTracker::Damage DamageTracker::update(
   }
 
   for (const auto& [view, item] : items) {
-    if (item.backdrop && item.alpha >= 1 && view->layer().cornerRadius() <= 0 &&
-        !damage.staleBackdrops.contains(view))
-      damage.covers.push_back({view, innerPixels(item.shownArea, pixelsPerPoint)});
+    // A backdrop taken anew must find what lies before it drawn.
+    if (!item.square || damage.staleBackdrops.contains(view))
+      continue;
+    if (item.opaqueBackground || item.backdrop) {
+      damage.covers.push_back(
+          {view, innerPixels(item.shownArea, pixelsPerPoint), !item.opaqueBackground});
+    }
   }
 
   CairoRegionPtr region(cairo_region_create());

@@ -36,11 +36,14 @@ class DamageTracker {
     std::vector<PixelRect> rects;
     // Visual effect views whose backdrop is to be taken anew.
     std::unordered_set<const ui::View*> staleBackdrops;
-    // Kept backdrops that fill the pixels given, square and not faded, in
-    // drawing order: when opaque, nothing drawn before them shows there.
+    // Views that paint every one of the pixels given, square, not faded
+    // and not clipped round, in drawing order: with an opaque background,
+    // or a kept backdrop when that is opaque. Nothing drawn before them
+    // shows there.
     struct Cover {
       const ui::View* view;
       PixelRect area;
+      bool byBackdrop;  // covers only if its kept backdrop is opaque
     };
     std::vector<Cover> covers;
   };
@@ -64,14 +67,16 @@ class DamageTracker {
     std::size_t order = 0;
     bool backdrop = false;
     ui::Rect backdropArea;  // the whole effect view: the blur reads all of it
-    ui::Rect shownArea;     // the part of the effect view its ancestors let show
+    ui::Rect shownArea;     // the part of the view its ancestors let show
+    bool square = false;    // not faded nor clipped round, here or above
+    bool opaqueBackground = false;
   };
   using Items = std::vector<std::pair<const ui::View*, Item>>;
   // Where each view's item is in its items, sorted by view.
   using Places = std::vector<std::pair<const ui::View*, std::size_t>>;
 
   static void collect(const ui::View& view, ui::Point offset, ui::Rect clip, double alpha,
-                      Items& items);
+                      bool roundClip, Items& items);
   static Places placesOf(const Items& items);
   static const Item* find(const Items& items, const Places& places, const ui::View* view);
 

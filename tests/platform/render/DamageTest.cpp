@@ -50,9 +50,10 @@ class Tiles : public ui::View {
 };
 
 // A small window: a title, a scrolling list, a card with a shadow and a
-// bordered sublayer, a row of tiles, and a dark blur over the lower part with a "dots" view
-// and the loading animation (at a size and place of fractional pixels) on it
-// and a box under it.
+// bordered sublayer, a row of tiles, and a dark blur over the lower part
+// with a "dots" view, the loading animation (at a size and place of
+// fractional pixels) and a round thumb clipping a square picture on it, and
+// a box under it.
 struct Scene {
   Scene() {
     root = std::make_shared<ui::Window>(ui::Rect{0, 0, 200, 300});
@@ -99,6 +100,13 @@ struct Scene {
     loading->setFrame({65.25, 14.3, 70.25, 98.3});
     loading->setLoopMode(ui::LoopMode::loop);
     blur->contentView()->addSubview(loading);
+    thumb = std::make_shared<ui::View>(ui::Rect{150, 90, 30, 30});
+    thumb->layer().setCornerRadius(10);
+    thumb->setClipsToBounds(true);
+    picture = std::make_shared<ui::View>(thumb->bounds());
+    picture->setBackgroundColor(kGreen);
+    thumb->addSubview(picture);
+    blur->contentView()->addSubview(thumb);
     root->addSubview(blur);
   }
 
@@ -113,6 +121,8 @@ struct Scene {
   std::shared_ptr<ui::VisualEffectView> blur;
   std::shared_ptr<ui::View> dots;
   std::shared_ptr<ui::AnimationView> loading;
+  std::shared_ptr<ui::View> thumb;
+  std::shared_ptr<ui::View> picture;  // square, filling the round thumb
 };
 
 struct Change {
@@ -202,6 +212,8 @@ TEST_F(DamageTest, DrawingWhatChangedLeavesWhatAFullRedrawDraws) {
          s.dots->setFrame({100, 60, 30, 30});
        },
        0.05},
+      {"a square view in a round clip", [](Scene& s) { s.picture->setBackgroundColor(kBlue); },
+       0.03},
       {"a view removed", [](Scene& s) { s.card->removeFromSuperview(); }, 0.15},
       {"a view brought over the blur", [](Scene& s) { s.root->bringSubviewToFront(s.underBlur); },
        0.5},
