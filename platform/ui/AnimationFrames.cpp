@@ -1,9 +1,8 @@
 #include "platform/ui/AnimationFrames.h"
 
-#include <rlottie.h>
-
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/media/Image.h"
 #include "platform/ui/Image.h"
@@ -29,17 +28,19 @@ Box unite(Box a, Box b) {
 
 void AnimationFrames::Drawn::copyRow(int y, int x0, std::vector<std::uint32_t>& row) const {
   std::fill(row.begin(), row.end(), 0);
-  if (y < ink.y0 || y >= ink.y1)
+  const int from = std::max(ink.x0, x0);
+  const int to = std::min(ink.x1, x0 + static_cast<int>(row.size()));
+  if (y < ink.y0 || y >= ink.y1 || from >= to)
     return;
   const auto inkWidth = static_cast<std::size_t>(ink.x1 - ink.x0);
   std::copy_n(
-      pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y - ink.y0) * inkWidth),
-      inkWidth, row.begin() + (ink.x0 - x0));
+      pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y - ink.y0) * inkWidth +
+                                                   static_cast<std::size_t>(from - ink.x0)),
+      to - from, row.begin() + (from - x0));
 }
 
-AnimationFrames::AnimationFrames(rlottie::Animation& animation, std::size_t frameCount, int width,
-                                 int height)
-    : animation_(animation),
+AnimationFrames::AnimationFrames(Drawer drawer, std::size_t frameCount, int width, int height)
+    : drawer_(std::move(drawer)),
       pixels_(std::make_shared<media::Image>(width, height)),
       image_(std::make_shared<Image>(pixels_)),
       kept_(frameCount) {}
@@ -58,17 +59,26 @@ AnimationFrames::Box AnimationFrames::show(std::size_t frame) {
   if (shown_ == frame)
     return {};
   const Drawn* before = kept(shown_);
-  const Box inkBefore = shownInk_;
-  const bool first = !shown_;
   const Drawn* after = kept(frame);
-  clear(shownInk_);
+  const bool first = !shown_;
+  shown_ = frame;
+  // Both kept: the image already shows the new frame wherever it differs
+  // not from the old one.
+  if (before != nullptr && after != nullptr) {
+    const Box changed = differing(*before, *after);
+    paste(*after, changed);
+    shownInk_ = after->ink;
+    return changed;
+  }
+  const Box inkBefore = shownInk_;
+  clear(inkBefore);
   if (after != nullptr) {
-    copy(*after);
+    paste(*after, after->ink);
+    shownInk_ = after->ink;
   } else {
     draw(frame);
     after = kept(frame);
   }
-  shown_ = frame;
   if (first)
     return {0, 0, width(), height()};
   if (before == nullptr || after == nullptr)
@@ -79,28 +89,35 @@ AnimationFrames::Box AnimationFrames::show(std::size_t frame) {
 AnimationFrames::Box AnimationFrames::differing(const Drawn& before, const Drawn& after) {
   const Box both = unite(before.ink, after.ink);
   const auto width = static_cast<std::size_t>(both.x1 - both.x0);
-  std::vector<std::uint32_t> was(width);
-  std::vector<std::uint32_t> is(width);
+  was_.resize(width);
+  is_.resize(width);
   Box changed;
   for (int y = both.y0; y < both.y1; ++y) {
-    before.copyRow(y, both.x0, was);
-    after.copyRow(y, both.x0, is);
-    auto [wasFrom, isFrom] = std::mismatch(was.begin(), was.end(), is.begin());
-    if (wasFrom == was.end())
+    before.copyRow(y, both.x0, was_);
+    after.copyRow(y, both.x0, is_);
+    auto [wasFrom, isFrom] = std::mismatch(was_.begin(), was_.end(), is_.begin());
+    if (wasFrom == was_.end())
       continue;
-    auto [wasTo, isTo] = std::mismatch(was.rbegin(), was.rend(), is.rbegin());
-    const int x0 = both.x0 + static_cast<int>(wasFrom - was.begin());
-    const int x1 = both.x0 + static_cast<int>(width) - static_cast<int>(wasTo - was.rbegin());
+    auto [wasTo, isTo] = std::mismatch(was_.rbegin(), was_.rend(), is_.rbegin());
+    const int x0 = both.x0 + static_cast<int>(wasFrom - was_.begin());
+    const int x1 = both.x0 + static_cast<int>(width) - static_cast<int>(wasTo - was_.rbegin());
     changed = unite(changed, {x0, y, x1, y + 1});
   }
   return changed;
 }
 
+void AnimationFrames::paste(const Drawn& drawn, Box box) {
+  is_.resize(static_cast<std::size_t>(std::max(0, box.x1 - box.x0)));
+  for (int y = box.y0; y < box.y1; ++y) {
+    drawn.copyRow(y, box.x0, is_);
+    std::memcpy(pixels_->data() + static_cast<std::ptrdiff_t>(y) * pixels_->stride() + box.x0 * 4,
+                is_.data(), is_.size() * 4);
+  }
+}
+
 void AnimationFrames::draw(std::size_t frame) {
-  rlottie::Surface surface(reinterpret_cast<std::uint32_t*>(pixels_->data()),
-                           static_cast<std::size_t>(width()), static_cast<std::size_t>(height()),
-                           static_cast<std::size_t>(pixels_->stride()));
-  animation_.renderSync(frame, surface);
+  drawer_(frame, reinterpret_cast<std::uint32_t*>(pixels_->data()), width(), height(),
+          pixels_->stride());
   shownInk_ = inkOfImage();
   const auto inkWidth = static_cast<std::size_t>(shownInk_.x1 - shownInk_.x0);
   const auto inkHeight = static_cast<std::size_t>(shownInk_.y1 - shownInk_.y0);
@@ -122,16 +139,6 @@ void AnimationFrames::clear(Box box) {
     std::memset(pixels_->data() + static_cast<std::ptrdiff_t>(y) * pixels_->stride() + box.x0 * 4,
                 0, static_cast<std::size_t>(box.x1 - box.x0) * 4);
   }
-}
-
-void AnimationFrames::copy(const Drawn& drawn) {
-  const auto inkWidth = static_cast<std::size_t>(drawn.ink.x1 - drawn.ink.x0);
-  for (int y = drawn.ink.y0; y < drawn.ink.y1; ++y) {
-    std::memcpy(
-        pixels_->data() + static_cast<std::ptrdiff_t>(y) * pixels_->stride() + drawn.ink.x0 * 4,
-        drawn.pixels.data() + static_cast<std::size_t>(y - drawn.ink.y0) * inkWidth, inkWidth * 4);
-  }
-  shownInk_ = drawn.ink;
 }
 
 AnimationFrames::Box AnimationFrames::inkOfImage() const {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -10,16 +11,12 @@ namespace media {
 class Image;
 }
 
-namespace rlottie {
-class Animation;
-}
-
 namespace ui {
 
 class Image;
 
-// The frames of a Lottie animation drawn by rlottie at one size in pixels,
-// into one image that holds the frame shown. Each frame's drawing is kept,
+// The frames of an animation drawn at one size in pixels, into one image
+// that holds the frame shown. Each frame's drawing is kept,
 // within a budget, as the box that holds its ink and those pixels: showing
 // it again is a copy, and the pixels that differ from the frame before are
 // known, so only they need drawing anew.
@@ -35,8 +32,12 @@ class AnimationFrames {
     bool isEmpty() const { return x1 <= x0 || y1 <= y0; }
   };
 
-  // Draws from `animation`, which must outlive this, at `width` x `height`.
-  AnimationFrames(rlottie::Animation& animation, std::size_t frameCount, int width, int height);
+  // Draws frame `frame` into the cleared image: `width` x `height` pixels,
+  // `stride` bytes a row.
+  using Drawer = std::function<void(std::size_t frame, std::uint32_t* pixels, int width, int height,
+                                    int stride)>;
+
+  AnimationFrames(Drawer drawer, std::size_t frameCount, int width, int height);
   ~AnimationFrames();
 
   int width() const;
@@ -53,27 +54,30 @@ class AnimationFrames {
     Box ink;
     std::vector<std::uint32_t> pixels;  // the ink box's, row by row
 
-    // Row `y` of the image from column `x0` on, as far as `row` reaches
-    // (the ink box lies within).
+    // Row `y` of the frame from column `x0` on, as far as `row` reaches.
     void copyRow(int y, int x0, std::vector<std::uint32_t>& row) const;
   };
 
-  static Box differing(const Drawn& before, const Drawn& after);
+  Box differing(const Drawn& before, const Drawn& after);
+  // Writes `box` of `drawn` into the image.
+  void paste(const Drawn& drawn, Box box);
 
-  // rlottie's drawing of `frame` into the image, kept when the budget allows.
+  // The drawer's drawing of `frame` into the image, kept when the budget allows.
   void draw(std::size_t frame);
   void clear(Box box);
-  void copy(const Drawn& drawn);
   Box inkOfImage() const;
   const Drawn* kept(std::optional<std::size_t> frame) const;
 
-  rlottie::Animation& animation_;
+  Drawer drawer_;
   std::shared_ptr<media::Image> pixels_;
   std::shared_ptr<Image> image_;
   std::optional<std::size_t> shown_;
   Box shownInk_;
   std::vector<std::optional<Drawn>> kept_;  // by frame number
   std::size_t keptBytes_ = 0;
+  // Rows being compared or pasted, kept for their memory.
+  std::vector<std::uint32_t> was_;
+  std::vector<std::uint32_t> is_;
 };
 
 }  // namespace ui

@@ -198,8 +198,16 @@ void AnimationView::drawContent(Canvas& canvas) const {
       const_cast<AnimationView*>(this)->setNeedsDisplay();
     }
   }
-  if (!frames_ || frames_->width() != width || frames_->height() != height)
-    frames_ = std::make_unique<AnimationFrames>(*animation_, frameCount_, width, height);
+  if (!frames_ || frames_->width() != width || frames_->height() != height) {
+    rlottie::Animation* animation = animation_.get();
+    auto draw = [animation](std::size_t frame, std::uint32_t* pixels, int across, int down,
+                            int stride) {
+      rlottie::Surface surface(pixels, static_cast<std::size_t>(across),
+                               static_cast<std::size_t>(down), static_cast<std::size_t>(stride));
+      animation->renderSync(frame, surface);
+    };
+    frames_ = std::make_unique<AnimationFrames>(draw, frameCount_, width, height);
+  }
   frames_->show(shownFrame_);
   canvas.drawImage(*frames_->image(), area, ContentMode::scaleToFill);
 }
