@@ -1,5 +1,6 @@
 #include "platform/desktop/Desktop.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,6 +13,12 @@
 #include "platform/ui/Window.h"
 
 namespace desktop {
+namespace {
+
+// How early a frame may be drawn for its time on the grid.
+constexpr dispatch::Duration kFrameSlack = dispatch::seconds(0.25 / Desktop::kFramesPerSecond);
+
+}  // namespace
 
 DisplayMode Desktop::modeFromEnvironment() {
   const char* headless = std::getenv("RECLIP_HEADLESS");
@@ -62,7 +69,10 @@ void Desktop::redrawIfNeeded() {
   if (!window || !window->needsRedraw())
     return;
   const dispatch::TimePoint now = dispatch::Clock::current().now();
-  if (now < nextFrame_) {
+  // Frames keep to a grid while they follow each other, so a change that
+  // comes a hair before its frame's time (an animation's own 60 a second)
+  // is drawn at once, not after another wake-up.
+  if (now + kFrameSlack < nextFrame_) {
     wakeAt(nextFrame_);
     return;
   }
@@ -73,7 +83,10 @@ void Desktop::redrawIfNeeded() {
     reportedDrawFailure_ = true;
     foundation::Console::log(drawn.error().localizedDescription);
   }
-  nextFrame_ = now + dispatch::seconds(1 / kFramesPerSecond);
+  const dispatch::Duration period = dispatch::seconds(1 / kFramesPerSecond);
+  // On the grid, or a new one from now after a pause or a late frame; at
+  // most 60 frames a second either way.
+  nextFrame_ = std::max(nextFrame_ + period, now + period - kFrameSlack);
   if (window->needsRedraw())
     wakeAt(nextFrame_);
 }

@@ -64,6 +64,10 @@ void SdlEventSource::wake() {
     condition_->wake();
     return;
   }
+  // The loop's own thread is not asleep here; it sees the work it added
+  // before it waits again. A wake event would cost it a turn.
+  if (dispatch::RunLoop::main().isCurrentThread())
+    return;
   if (wakePending_.exchange(true))
     return;
   SDL_Event event{};

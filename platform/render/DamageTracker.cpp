@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "platform/render/CairoHandles.h"
 #include "platform/ui/Layer.h"
@@ -19,16 +20,6 @@ namespace {
 constexpr int kMostRects = 8;
 constexpr std::size_t kNoOrder = std::numeric_limits<std::size_t>::max();
 
-ui::Rect unite(ui::Rect a, ui::Rect b) {
-  if (a.isEmpty())
-    return b;
-  if (b.isEmpty())
-    return a;
-  const double x0 = std::min(a.minX(), b.minX());
-  const double y0 = std::min(a.minY(), b.minY());
-  return {x0, y0, std::max(a.maxX(), b.maxX()) - x0, std::max(a.maxY(), b.maxY()) - y0};
-}
-
 // Where a layer and its sublayers draw, in the space its frame is given in.
 ui::Rect sublayerExtent(const ui::Layer& layer) {
   ui::Rect extent = layer.frame();
@@ -36,7 +27,7 @@ ui::Rect sublayerExtent(const ui::Layer& layer) {
     return extent;
   for (const auto& sublayer : layer.sublayers()) {
     ui::Rect inner = sublayerExtent(*sublayer);
-    extent = unite(extent, inner.offsetBy(layer.frame().origin.x, layer.frame().origin.y));
+    extent = extent.united(inner.offsetBy(layer.frame().origin.x, layer.frame().origin.y));
   }
   return extent;
 }
@@ -49,12 +40,12 @@ ui::Rect ownExtent(const ui::View& view, ui::Rect local, ui::Point boundsOrigin)
   if (layer.shadowColor() && !layer.masksToBounds() && layer.shadowOpacity() > 0) {
     // The blurred mask spreads one and a half radii, and a pixel more.
     const double spread = 2 * layer.shadowRadius() + 1;
-    extent = unite(extent, local.offsetBy(layer.shadowOffset().width, layer.shadowOffset().height)
+    extent = extent.united(local.offsetBy(layer.shadowOffset().width, layer.shadowOffset().height)
                                .insetBy(-spread, -spread));
   }
   for (const auto& sublayer : layer.sublayers()) {
     ui::Rect drawn = sublayerExtent(*sublayer).offsetBy(-boundsOrigin.x, -boundsOrigin.y);
-    extent = unite(extent, layer.masksToBounds() ? drawn.intersection(local) : drawn);
+    extent = extent.united(layer.masksToBounds() ? drawn.intersection(local) : drawn);
   }
   return extent.insetBy(-DamageTracker::kInkMargin, -DamageTracker::kInkMargin);
 }
@@ -96,7 +87,7 @@ struct Change {
 }  // namespace
 
 void DamageTracker::collect(const ui::View& view, ui::Point offset, ui::Rect clip, double alpha,
-                            Items& items) {
+                            bool roundClip, Items& items) {
   if (view.isHidden())
     return;
   alpha *= view.presentationAlpha();
@@ -107,42 +98,64 @@ void DamageTracker::collect(const ui::View& view, ui::Point offset, ui::Rect cli
   const ui::Point origin = offset + frame.origin;
   const ui::Rect local{{0, 0}, frame.size};
   const ui::Rect placed = local.offsetBy(origin.x, origin.y);
+  const bool round = view.layer().cornerRadius() > 0;
   if (view.layer().masksToBounds()) {
     clip = clip.intersection(placed);
     if (clip.isEmpty())
       return;
+    roundClip = roundClip || round;
   }
   Item item;
   item.stamp = view.displayStamp();
   item.rect = ownExtent(view, local, boundsOrigin).offsetBy(origin.x, origin.y).intersection(clip);
+  item.origin = origin;
   item.boundsOrigin = boundsOrigin;
   item.alpha = alpha;
   item.order = items.size();
+  item.shownArea = placed.intersection(clip);
+  item.square = alpha >= 1 && !round && !roundClip;
+  const std::optional<ui::Color> background = view.backgroundColor();
+  item.opaqueBackground = background && background->alpha >= 1;
   if (auto* effectView = dynamic_cast<const ui::VisualEffectView*>(&view);
       effectView != nullptr && effectView->effect()) {
     item.backdrop = true;
     item.backdropArea = placed;
-    item.shownArea = placed.intersection(clip);
   }
   items.emplace_back(&view, item);
   const ui::Point inner = origin - boundsOrigin;
   for (const auto& subview : view.subviews())
-    collect(*subview, inner, clip, alpha, items);
+    collect(*subview, inner, clip, alpha, roundClip, items);
+}
+
+DamageTracker::Places DamageTracker::placesOf(const Items& items) {
+  Places places;
+  places.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i)
+    places.emplace_back(items[i].first, i);
+  std::sort(places.begin(), places.end());
+  return places;
+}
+
+const DamageTracker::Item* DamageTracker::find(const Items& items, const Places& places,
+                                               const ui::View* view) {
+  auto place = std::lower_bound(places.begin(), places.end(), std::make_pair(view, std::size_t{0}));
+  if (place == places.end() || place->first != view)
+    return nullptr;
+  return &items[place->second].second;
 }
 
 DamageTracker::Damage DamageTracker::update(
     const ui::View& root, double pixelsPerPoint, int width, int height, bool whole,
     const std::function<bool(const ui::View&)>& hasBackdrop) {
   Items items;
+  items.reserve(last_.size());
   const ui::Rect target{0, 0, width / pixelsPerPoint, height / pixelsPerPoint};
   const ui::Point rootOrigin = root.presentationFrame().origin;
-  collect(root, ui::Point{} - rootOrigin, target, 1, items);
+  collect(root, ui::Point{} - rootOrigin, target, 1, false, items);
 
   Damage damage;
-  std::unordered_map<const ui::View*, Item> last = std::move(last_);
-  last_.clear();
-  for (const auto& [view, item] : items)
-    last_.emplace(view, item);
+  const Items last = std::exchange(last_, items);
+  const Places lastPlaces = std::exchange(lastPlaces_, placesOf(last_));
   if (whole) {
     damage.rects.push_back({0, 0, width, height});
     for (const auto& [view, item] : items) {
@@ -155,20 +168,29 @@ DamageTracker::Damage DamageTracker::update(
   auto pixels = [&](ui::Rect rect) { return toPixels(rect, pixelsPerPoint, width, height); };
   std::vector<Change> changes;
   for (const auto& [view, item] : items) {
-    auto found = last.find(view);
-    if (found == last.end()) {
+    const Item* found = find(last, lastPlaces, view);
+    if (found == nullptr) {
       changes.push_back({pixels(item.rect), item.order, kNoOrder});
       continue;
     }
-    const Item& was = found->second;
-    if (was.stamp != item.stamp || was.rect != item.rect || was.boundsOrigin != item.boundsOrigin ||
-        was.alpha != item.alpha) {
-      changes.push_back({pixels(item.rect), item.order, was.order});
-      changes.push_back({pixels(was.rect), item.order, was.order});
+    const Item& was = *found;
+    const bool moved =
+        was.rect != item.rect || was.boundsOrigin != item.boundsOrigin || was.alpha != item.alpha;
+    if (!moved && was.stamp == item.stamp)
+      continue;
+    if (!moved) {
+      if (auto part = view->changedRectSince(was.stamp)) {
+        const ui::Point shift = item.origin - item.boundsOrigin;
+        changes.push_back({pixels(part->offsetBy(shift.x, shift.y).intersection(item.rect)),
+                           item.order, was.order});
+        continue;
+      }
     }
+    changes.push_back({pixels(item.rect), item.order, was.order});
+    changes.push_back({pixels(was.rect), item.order, was.order});
   }
   for (const auto& [view, was] : last) {
-    if (!last_.contains(view))
+    if (!wasDrawn(view))
       changes.push_back({pixels(was.rect), kNoOrder, was.order});
   }
 
@@ -181,29 +203,32 @@ DamageTracker::Damage DamageTracker::update(
       if (!item.backdrop || damage.staleBackdrops.contains(view))
         continue;
       const PixelRect area = pixels(item.backdropArea);
-      auto found = last.find(view);
-      bool stale = found == last.end() || !hasBackdrop(*view) ||
-                   found->second.stamp != item.stamp ||
-                   found->second.backdropArea != item.backdropArea;
+      const Item* found = find(last, lastPlaces, view);
+      bool stale = found == nullptr || !hasBackdrop(*view) || found->stamp != item.stamp ||
+                   found->backdropArea != item.backdropArea;
       for (std::size_t i = 0; !stale && i < changes.size(); ++i) {
         const Change& change = changes[i];
         // Only what was drawn after it in both frames lies over it.
         const bool over = change.order != kNoOrder && change.lastOrder != kNoOrder &&
-                          change.order > item.order && change.lastOrder > found->second.order;
+                          change.order > item.order && change.lastOrder > found->order;
         stale = !over && meet(change.rect, area);
       }
       if (!stale)
         continue;
       damage.staleBackdrops.insert(view);
-      changes.push_back({area, item.order, found == last.end() ? kNoOrder : found->second.order});
+      changes.push_back({area, item.order, found == nullptr ? kNoOrder : found->order});
       grew = true;
     }
   }
 
   for (const auto& [view, item] : items) {
-    if (item.backdrop && item.alpha >= 1 && view->layer().cornerRadius() <= 0 &&
-        !damage.staleBackdrops.contains(view))
-      damage.covers.push_back({view, innerPixels(item.shownArea, pixelsPerPoint)});
+    // A backdrop taken anew must find what lies before it drawn.
+    if (!item.square || damage.staleBackdrops.contains(view))
+      continue;
+    if (item.opaqueBackground || item.backdrop) {
+      damage.covers.push_back(
+          {view, innerPixels(item.shownArea, pixelsPerPoint), !item.opaqueBackground});
+    }
   }
 
   CairoRegionPtr region(cairo_region_create());

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -20,8 +19,9 @@ namespace render {
 // frame it notes every view that is drawn: where it draws (clipped by its
 // ancestors), its display stamp, its scroll offset and its alpha. A view
 // that differs in any of these, appears or goes is damaged where it was and
-// where it is. A visual effect view's backdrop is kept while nothing drawn
-// below it changes under it; when it is taken anew, all of it is damaged.
+// where it is; one that changed only a part of its drawing, in that part.
+// A visual effect view's backdrop is kept while nothing drawn below it
+// changes under it; when it is taken anew, all of it is damaged.
 class DamageTracker {
  public:
   // Views this transparent are not drawn, as they take no touches either.
@@ -36,11 +36,14 @@ class DamageTracker {
     std::vector<PixelRect> rects;
     // Visual effect views whose backdrop is to be taken anew.
     std::unordered_set<const ui::View*> staleBackdrops;
-    // Kept backdrops that fill the pixels given, square and not faded, in
-    // drawing order: when opaque, nothing drawn before them shows there.
+    // Views that paint every one of the pixels given, square, not faded
+    // and not clipped round, in drawing order: with an opaque background,
+    // or a kept backdrop when that is opaque. Nothing drawn before them
+    // shows there.
     struct Cover {
       const ui::View* view;
       PixelRect area;
+      bool byBackdrop;  // covers only if its kept backdrop is opaque
     };
     std::vector<Cover> covers;
   };
@@ -52,25 +55,35 @@ class DamageTracker {
   Damage update(const ui::View& root, double pixelsPerPoint, int width, int height, bool whole,
                 const std::function<bool(const ui::View&)>& hasBackdrop);
   // Whether the last frame noted drew `view`.
-  bool wasDrawn(const ui::View* view) const { return last_.contains(view); }
+  bool wasDrawn(const ui::View* view) const { return find(last_, lastPlaces_, view) != nullptr; }
 
  private:
   struct Item {
     std::uint64_t stamp = 0;
-    ui::Rect rect;  // target space, points, within the ancestors' clips
+    ui::Rect rect;     // target space, points, within the ancestors' clips
+    ui::Point origin;  // where the view's top left lies in target space
     ui::Point boundsOrigin;
     double alpha = 1;  // with the ancestors'
     std::size_t order = 0;
     bool backdrop = false;
     ui::Rect backdropArea;  // the whole effect view: the blur reads all of it
-    ui::Rect shownArea;     // the part of the effect view its ancestors let show
+    ui::Rect shownArea;     // the part of the view its ancestors let show
+    bool square = false;    // not faded nor clipped round, here or above
+    bool opaqueBackground = false;
   };
   using Items = std::vector<std::pair<const ui::View*, Item>>;
+  // Where each view's item is in its items, sorted by view.
+  using Places = std::vector<std::pair<const ui::View*, std::size_t>>;
 
   static void collect(const ui::View& view, ui::Point offset, ui::Rect clip, double alpha,
-                      Items& items);
+                      bool roundClip, Items& items);
+  static Places placesOf(const Items& items);
+  static const Item* find(const Items& items, const Places& places, const ui::View* view);
 
-  std::unordered_map<const ui::View*, Item> last_;
+  // The last frame's, in drawing order: kept in vectors, as a map's nodes
+  // would cost an allocation for every view of every frame.
+  Items last_;
+  Places lastPlaces_;
 };
 
 }  // namespace render

@@ -87,8 +87,12 @@ foundation::Result<std::vector<PixelRect>> WindowRenderer::renderChanges(const u
 
 const ui::View* WindowRenderer::coverOf(const PixelRect& rect) const {
   for (auto cover = damage_->covers.rbegin(); cover != damage_->covers.rend(); ++cover) {
+    if (!contains(cover->area, rect))
+      continue;
+    if (!cover->byBackdrop)
+      return cover->view;
     auto kept = backdrops_.find(cover->view);
-    if (kept != backdrops_.end() && kept->second.isOpaque() && contains(cover->area, rect))
+    if (kept != backdrops_.end() && kept->second.isOpaque())
       return cover->view;
   }
   return nullptr;
@@ -107,9 +111,12 @@ foundation::Status WindowRenderer::draw(const ui::View& root, PixelBuffer target
     cairo_rectangle(cr.get(), clip->x, clip->y, clip->width, clip->height);
     cairo_clip(cr.get());
   }
-  cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
-  cairo_paint(cr.get());
-  cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
+  // An opaque view over all of the clip paints every pixel anew.
+  if (coveredUntil_ == nullptr) {
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr.get());
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
+  }
 
   pixelsPerPoint_ = pixelsPerPoint;
   cairo_scale(cr.get(), pixelsPerPoint, pixelsPerPoint);
@@ -157,8 +164,13 @@ void WindowRenderer::drawView(cairo_t* cr, const ui::View& view) {
     cairo_restore(cr);
     return;
   }
-  // Under an opaque backdrop only what comes after it is drawn.
+  // Under an opaque view only what comes after it is drawn: a subtree
+  // before it, without it, draws nothing.
   const bool covered = coveredUntil_ != nullptr && coveredUntil_ != &view;
+  if (covered && !coveredUntil_->isDescendant(view)) {
+    cairo_restore(cr);
+    return;
+  }
   if (coveredUntil_ == &view)
     coveredUntil_ = nullptr;
   // Taken before any group, which would start out empty.

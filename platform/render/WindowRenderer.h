@@ -56,7 +56,7 @@ class WindowRenderer {
   // Draws `root` into `target`, only within `clip` when given.
   foundation::Status draw(const ui::View& root, PixelBuffer target, double pixelsPerPoint,
                           const PixelRect* clip);
-  // The last opaque kept backdrop that fills `rect`, if any.
+  // The last view that paints all of `rect` opaquely, if any.
   const ui::View* coverOf(const PixelRect& rect) const;
   // The one traversal: skip what is invisible, then shadow, background,
   // clipping, the view's own content, sublayers, subviews and the border.
@@ -78,8 +78,8 @@ class WindowRenderer {
   DamageTracker tracker_;
   // Set while `renderChanges` draws.
   const DamageTracker::Damage* damage_ = nullptr;
-  // While set, views are drawn only from this one on: an opaque backdrop
-  // hides all before it in the rectangle being drawn.
+  // While set, views are drawn only from this one on: it hides all before
+  // it in the rectangle being drawn.
   const ui::View* coveredUntil_ = nullptr;
   std::unordered_map<const ui::View*, BackdropBlur> backdrops_;
   struct Target {

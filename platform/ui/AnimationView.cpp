@@ -4,10 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "platform/foundation/Bundle.h"
-#include "platform/media/Image.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Window.h"
@@ -66,6 +64,7 @@ void AnimationView::stopAdvancing() {
   anchorFrame_ = currentFrame();
   anchorTime_ = dispatch::Clock::current().now();
   playing_ = false;
+  showFrame(frameNow());
 }
 
 double AnimationView::currentFrame() const {
@@ -78,6 +77,16 @@ double AnimationView::currentFrame() const {
   if (loopMode_ == LoopMode::loop)
     return std::fmod(std::max(frame, 0.0), count);
   return std::clamp(frame, 0.0, count - 1);
+}
+
+std::size_t AnimationView::frameNow() const {
+  // The clock counts whole nanoseconds, so a tick on time can fall a hair
+  // short of the frame it is for.
+  constexpr double kTickTolerance = 1e-6;
+  if (frameCount_ == 0)
+    return 0;
+  const auto frame = static_cast<std::size_t>(currentFrame() + kTickTolerance);
+  return loopMode_ == LoopMode::loop ? frame % frameCount_ : std::min(frame, frameCount_ - 1);
 }
 
 void AnimationView::observeApplication() {
@@ -128,14 +137,39 @@ void AnimationView::frameTick() {
   if (loopMode_ == LoopMode::playOnce && currentFrame() >= frameCount_ - 1) {
     stopAdvancing();
     frameTimer_.reset();
-    setNeedsDisplay();
     return;
   }
   if (!isShownOnScreen()) {
     frameTimer_.reset();
+    // Nor does it keep its frames' pixels while hidden.
+    frames_.reset();
     return;
   }
-  setNeedsDisplay();
+  showFrame(frameNow());
+}
+
+void AnimationView::showFrame(std::size_t frame) {
+  if (!animation_ || frame == shownFrame_)
+    return;
+  shownFrame_ = frame;
+  // Not drawn yet, it is drawn whole when it is.
+  if (!frames_) {
+    setNeedsDisplay();
+    return;
+  }
+  const AnimationFrames::Box changed = frames_->show(frame);
+  if (!changed.isEmpty())
+    setNeedsDisplay(boundsOf(changed));
+}
+
+Rect AnimationView::boundsOf(AnimationFrames::Box box) const {
+  // Drawn scaled a hair and filtered, a pixel reaches into its neighbours.
+  constexpr int kReach = 1;
+  const Rect area = bounds();
+  const double across = area.width() / frames_->width();
+  const double down = area.height() / frames_->height();
+  return {area.minX() + (box.x0 - kReach) * across, area.minY() + (box.y0 - kReach) * down,
+          (box.x1 - box.x0 + 2 * kReach) * across, (box.y1 - box.y0 + 2 * kReach) * down};
 }
 
 bool AnimationView::isShownOnScreen() const {
@@ -154,27 +188,28 @@ void AnimationView::drawContent(Canvas& canvas) const {
   const int height = static_cast<int>(std::lround(area.height() * canvas.pixelsPerPoint()));
   if (width <= 0 || height <= 0)
     return;
-  // Drawn means shown again: frames resume where a hidden ancestor stopped them.
-  if (playing_ && !frameTimer_ && speed_ > 0 && window())
+  // Drawn means shown again: frames resume where a hidden ancestor stopped
+  // them, from where the clock is now. A view shown again is drawn whole;
+  // were only a part of it drawn now, the next frame draws the rest.
+  if (playing_ && !frameTimer_ && speed_ > 0 && window()) {
     startFrameTimer();
-  renderFrame(static_cast<std::size_t>(currentFrame()), width, height);
-  canvas.drawImage(*frameImage_, area, ContentMode::scaleToFill);
-}
-
-void AnimationView::renderFrame(std::size_t frame, int width, int height) const {
-  const bool sameSize = pixels_ && pixels_->width() == width && pixels_->height() == height;
-  if (sameSize && renderedFrame_ == frame)
-    return;
-  if (!sameSize) {
-    pixels_ = std::make_shared<media::Image>(width, height);
-    frameImage_ = std::make_shared<Image>(pixels_);
-  } else {
-    std::memset(pixels_->data(), 0, static_cast<std::size_t>(pixels_->stride()) * height);
+    if (frameNow() != shownFrame_) {
+      shownFrame_ = frameNow();
+      const_cast<AnimationView*>(this)->setNeedsDisplay();
+    }
   }
-  rlottie::Surface surface(reinterpret_cast<std::uint32_t*>(pixels_->data()), width, height,
-                           pixels_->stride());
-  animation_->renderSync(frame, surface);
-  renderedFrame_ = frame;
+  if (!frames_ || frames_->width() != width || frames_->height() != height) {
+    rlottie::Animation* animation = animation_.get();
+    auto draw = [animation](std::size_t frame, std::uint32_t* pixels, int across, int down,
+                            int stride) {
+      rlottie::Surface surface(pixels, static_cast<std::size_t>(across),
+                               static_cast<std::size_t>(down), static_cast<std::size_t>(stride));
+      animation->renderSync(frame, surface);
+    };
+    frames_ = std::make_unique<AnimationFrames>(draw, frameCount_, width, height);
+  }
+  frames_->show(shownFrame_);
+  canvas.drawImage(*frames_->image(), area, ContentMode::scaleToFill);
 }
 
 }  // namespace ui

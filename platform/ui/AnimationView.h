@@ -7,19 +7,14 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/AnimationFrames.h"
 #include "platform/ui/View.h"
-
-namespace media {
-class Image;
-}
 
 namespace rlottie {
 class Animation;
 }
 
 namespace ui {
-
-class Image;
 
 enum class LoopMode { playOnce, loop };
 // What the animation does while the app is in the background: stay paused
@@ -28,9 +23,10 @@ enum class BackgroundBehavior { pause, pauseAndRestore };
 
 // Plays a Lottie animation from the app's resources, drawn by rlottie at the
 // view's size in pixels. It moves with the run loop's clock at its own frame
-// rate times the speed, and asks for a redraw on each frame only while it is
-// playing, shown in a window and not hidden, so a paused or hidden animation
-// costs nothing.
+// rate times the speed, one frame a tick, only while it is playing, shown in
+// a window and not hidden, so a paused or hidden animation costs nothing.
+// Each new frame asks for a redraw of just the pixels that differ from the
+// one before.
 class AnimationView : public View {
  public:
   // The animation `<name>.json` of the main bundle; a view that draws
@@ -73,8 +69,13 @@ class AnimationView : public View {
   void updateFrameTimer();
   void startFrameTimer() const;
   bool isShownOnScreen() const;
-  // Renders `frame` at `width` x `height` pixels unless it is the one kept.
-  void renderFrame(std::size_t frame, int width, int height) const;
+  // The frame to show now.
+  std::size_t frameNow() const;
+  // Shows `frame` from now on, redrawing what differs from the one before.
+  void showFrame(std::size_t frame);
+  // Where `box` of the frames' pixels lies in bounds space, with the pixels
+  // around it that drawing the frame scaled and filtered reaches.
+  Rect boundsOf(AnimationFrames::Box box) const;
 
   std::unique_ptr<rlottie::Animation> animation_;
   double frameRate_ = 0;
@@ -92,9 +93,11 @@ class AnimationView : public View {
   // Stopped while hidden; the next draw (shown again) starts it anew.
   mutable std::unique_ptr<dispatch::Timer> frameTimer_;
 
-  mutable std::shared_ptr<media::Image> pixels_;
-  mutable std::shared_ptr<Image> frameImage_;
-  mutable std::size_t renderedFrame_ = 0;
+  // The frame drawn; it moves on only by a tick, a pause or the view being
+  // shown again, each of which asks for the redraw.
+  mutable std::size_t shownFrame_ = 0;
+  // At the pixel size drawn last.
+  mutable std::unique_ptr<AnimationFrames> frames_;
 };
 
 }  // namespace ui

@@ -74,6 +74,16 @@ struct Rect {
     return {x0, y0, x1 - x0, y1 - y0};
   }
   bool intersects(const Rect& other) const { return !intersection(other).isEmpty(); }
+  // The smallest rectangle holding both; an empty one adds nothing.
+  Rect united(const Rect& other) const {
+    if (isEmpty())
+      return other;
+    if (other.isEmpty())
+      return *this;
+    double x0 = std::min(minX(), other.minX());
+    double y0 = std::min(minY(), other.minY());
+    return {x0, y0, std::max(maxX(), other.maxX()) - x0, std::max(maxY(), other.maxY()) - y0};
+  }
 
   bool operator==(const Rect&) const = default;
 };

@@ -313,8 +313,31 @@ bool View::endEditing(bool force) {
 }
 
 void View::setNeedsDisplay() {
+  partChanges_.clear();
   displayStamp_ = nextDisplayStamp();
   markWindowNeedsDisplay();
+}
+
+void View::setNeedsDisplay(Rect rect) {
+  // A redraw comes once a frame: a few changes cover the stamps it can have seen.
+  constexpr std::size_t kKeptChanges = 4;
+  if (partChanges_.size() == kKeptChanges)
+    partChanges_.erase(partChanges_.begin());
+  partChanges_.push_back({displayStamp_, rect});
+  displayStamp_ = nextDisplayStamp();
+  markWindowNeedsDisplay();
+}
+
+std::optional<Rect> View::changedRectSince(std::uint64_t stamp) const {
+  if (stamp == displayStamp_)
+    return Rect{};
+  Rect changed;
+  for (auto change = partChanges_.rbegin(); change != partChanges_.rend(); ++change) {
+    changed = changed.united(change->rect);
+    if (change->from == stamp)
+      return changed;
+  }
+  return std::nullopt;
 }
 
 void View::markWindowNeedsDisplay() const {

@@ -105,9 +105,16 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   // Marks the window showing this view for redraw, and this view as changed:
   // the renderer redraws where it was and where it is now.
   void setNeedsDisplay();
+  // The same for only `rect` (bounds space) of the view's own drawing, as
+  // when a part of its content changed: the renderer redraws that part.
+  void setNeedsDisplay(Rect rect);
   // Changes with every `setNeedsDisplay`, and differs between any two views
   // that ever lived, so a redraw can tell a changed or new view by it.
   std::uint64_t displayStamp() const { return displayStamp_; }
+  // The part of the view's own drawing changed since its stamp was `stamp`
+  // (bounds space); none when all of it may have, or when that is too long
+  // ago to tell.
+  std::optional<Rect> changedRectSince(std::uint64_t stamp) const;
   // The window at the root of the tree; none when the view is not in one.
   std::shared_ptr<Window> window() const;
   ViewController* viewController() const { return viewController_; }
@@ -166,6 +173,13 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;
   ViewController* viewController_ = nullptr;
   std::uint64_t displayStamp_;
+  // The changes of a part since the last change of all, oldest first, each
+  // with the stamp it moved on from.
+  struct PartChange {
+    std::uint64_t from;
+    Rect rect;
+  };
+  std::vector<PartChange> partChanges_;
 };
 
 }  // namespace ui

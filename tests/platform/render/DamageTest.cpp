@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -7,10 +8,13 @@
 #include <vector>
 
 #include "platform/dispatch/ManualClock.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/ui/AnimationView.h"
 #include "platform/ui/BlurEffect.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/VisualEffectView.h"
+#include "platform/ui/Window.h"
 #include "tests/support/render/RenderFixture.h"
 
 namespace rendertest {
@@ -21,12 +25,38 @@ constexpr ui::Color kRed{1, 0, 0, 1};
 constexpr ui::Color kBlue{0, 0, 1, 1};
 constexpr ui::Color kGreen{0, 0.6, 0.2, 1};
 
-// A small screen: a title, a scrolling list, a card with a shadow and a
-// bordered sublayer, and a dark blur over the lower part with a "dots" view
-// on it and a box under it.
+// Tiles in a row, each of its own colour; a tile repainted asks for a
+// redraw of its own part only.
+class Tiles : public ui::View {
+ public:
+  using View::View;
+
+  void paint(std::size_t tile, ui::Color color) {
+    colors[tile] = color;
+    setNeedsDisplay(tileRect(tile));
+  }
+  void drawContent(ui::Canvas& canvas) const override {
+    for (std::size_t tile = 0; tile < colors.size(); ++tile)
+      canvas.fillRect(tileRect(tile), colors[tile]);
+  }
+
+  std::array<ui::Color, 4> colors{kRed, kBlue, kRed, kBlue};
+
+ private:
+  ui::Rect tileRect(std::size_t tile) const {
+    const double width = bounds().width() / static_cast<double>(colors.size());
+    return {static_cast<double>(tile) * width, 0, width, bounds().height()};
+  }
+};
+
+// A small window: a title, a scrolling list, a card with a shadow and a
+// bordered sublayer, a row of tiles, and a dark blur over the lower part
+// with a "dots" view, the loading animation (at a size and place of
+// fractional pixels) and a round thumb clipping a square picture on it, and
+// a box under it.
 struct Scene {
   Scene() {
-    root = std::make_shared<ui::View>(ui::Rect{0, 0, 200, 300});
+    root = std::make_shared<ui::Window>(ui::Rect{0, 0, 200, 300});
     root->setBackgroundColor(ui::Color::white());
     title = std::make_shared<ui::Label>(ui::Rect{10, 5, 180, 30});
     title->setText("Videos");
@@ -54,6 +84,8 @@ struct Scene {
     sublayer->setBorderColor(kRed);
     card->layer().addSublayer(sublayer);
     root->addSubview(card);
+    tiles = std::make_shared<Tiles>(ui::Rect{140.5, 115.25, 55, 14});
+    root->addSubview(tiles);
 
     underBlur = std::make_shared<ui::View>(ui::Rect{20, 200, 60, 60});
     underBlur->setBackgroundColor(kRed);
@@ -64,25 +96,44 @@ struct Scene {
     dots->setBackgroundColor(ui::Color::white());
     dots->layer().setCornerRadius(15);
     blur->contentView()->addSubview(dots);
+    loading = std::make_shared<ui::AnimationView>("98993-three-dots-loading");
+    loading->setFrame({65.25, 14.3, 70.25, 98.3});
+    loading->setLoopMode(ui::LoopMode::loop);
+    blur->contentView()->addSubview(loading);
+    thumb = std::make_shared<ui::View>(ui::Rect{150, 90, 30, 30});
+    thumb->layer().setCornerRadius(10);
+    thumb->setClipsToBounds(true);
+    picture = std::make_shared<ui::View>(thumb->bounds());
+    picture->setBackgroundColor(kGreen);
+    thumb->addSubview(picture);
+    blur->contentView()->addSubview(thumb);
     root->addSubview(blur);
   }
 
-  std::shared_ptr<ui::View> root;
+  std::shared_ptr<ui::Window> root;
   std::shared_ptr<ui::Label> title;
   std::shared_ptr<ui::ScrollView> list;
   std::vector<std::shared_ptr<ui::View>> rows;
   std::shared_ptr<ui::View> card;
   std::shared_ptr<ui::Layer> sublayer;
+  std::shared_ptr<Tiles> tiles;
   std::shared_ptr<ui::View> underBlur;
   std::shared_ptr<ui::VisualEffectView> blur;
   std::shared_ptr<ui::View> dots;
+  std::shared_ptr<ui::AnimationView> loading;
+  std::shared_ptr<ui::View> thumb;
+  std::shared_ptr<ui::View> picture;  // square, filling the round thumb
 };
 
 struct Change {
   std::string name;
   std::function<void(Scene&)> apply;
-  // The most of the screen the first frame after it may draw; 1 for any.
+  // The most of the screen the first frame after it may draw, and each
+  // frame after that; 1 for any.
   double mostDrawn;
+  double mostDrawnLater = 1;
+  int frames = 4;
+  double secondsPerFrame = 0.2;
 };
 
 // Pixels that differ by more than Cairo's antialiasing does where an edge
@@ -161,6 +212,8 @@ TEST_F(DamageTest, DrawingWhatChangedLeavesWhatAFullRedrawDraws) {
          s.dots->setFrame({100, 60, 30, 30});
        },
        0.05},
+      {"a square view in a round clip", [](Scene& s) { s.picture->setBackgroundColor(kBlue); },
+       0.03},
       {"a view removed", [](Scene& s) { s.card->removeFromSuperview(); }, 0.15},
       {"a view brought over the blur", [](Scene& s) { s.root->bringSubviewToFront(s.underBlur); },
        0.5},
@@ -179,6 +232,28 @@ TEST_F(DamageTest, DrawingWhatChangedLeavesWhatAFullRedrawDraws) {
          s.underBlur->setFrame({120, 250, 60, 40});
        },
        1},
+      {"parts of a view's drawing, one after the other",
+       [](Scene& s) {
+         s.tiles->paint(0, kGreen);
+         s.tiles->paint(3, kGreen);
+       },
+       0.015},
+      {"a part, then all of a view's drawing",
+       [](Scene& s) {
+         s.tiles->paint(1, kGreen);
+         s.tiles->colors[2] = kGreen;
+         s.tiles->setNeedsDisplay();
+       },
+       0.03},
+      {"more parts of a view's drawing than are told apart",
+       [](Scene& s) {
+         s.tiles->paint(0, kGreen);
+         for (int time = 0; time < 8; ++time)
+           s.tiles->paint(1, time % 2 ? kRed : kGreen);
+       },
+       0.03},
+      // Past one loop, each frame is drawn from the one before it.
+      {"an animation, frame by frame", [](Scene& s) { s.loading->play(); }, 0, 0.02, 100, 1.0 / 60},
   };
   for (const Change& change : changes) {
     SCOPED_TRACE(change.name);
@@ -188,16 +263,15 @@ TEST_F(DamageTest, DrawingWhatChangedLeavesWhatAFullRedrawDraws) {
     ASSERT_TRUE(renderer.renderChanges(*scene.root, shown.buffer(), kScale));
 
     change.apply(scene);
-    for (int frame = 0; frame < 4; ++frame) {
+    for (int frame = 0; frame < change.frames; ++frame) {
       SCOPED_TRACE("frame " + std::to_string(frame));
       auto drawn = renderer.renderChanges(*scene.root, shown.buffer(), kScale);
       ASSERT_TRUE(drawn);
-      if (frame == 0) {
-        EXPECT_LE(drawnShare(*drawn, shown), change.mostDrawn);
-      }
+      EXPECT_LE(drawnShare(*drawn, shown), frame == 0 ? change.mostDrawn : change.mostDrawnLater);
       Frame full = render(*scene.root, kScale);
       EXPECT_EQ(differingPixels(shown, full), 0);
-      clock_->advance(dispatch::seconds(0.2));
+      clock_->advance(dispatch::seconds(change.secondsPerFrame));
+      dispatch::RunLoop::main().runUntilIdle();
     }
   }
 }
