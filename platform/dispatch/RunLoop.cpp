@@ -183,6 +183,13 @@ class RunLoop::Impl {
   }
 
   std::size_t runReadyBlocks() {
+    {
+      // Most turns of an animating window run no block; an empty deque
+      // still allocates.
+      std::lock_guard guard(mutex_);
+      if (blocks_.empty())
+        return 0;
+    }
     std::deque<Block> ready;
     {
       std::lock_guard guard(mutex_);
