@@ -172,29 +172,27 @@ function(reclip_library layer)
     PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
-# Adds to `out` the project libraries that `target` links, directly or not.
-function(reclip_linked_libraries target out)
-  set(found ${${out}})
-  get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
-  foreach(link IN LISTS links)
-    if(link MATCHES "^reclip_" AND TARGET ${link} AND NOT link IN_LIST found)
-      list(APPEND found ${link})
-      reclip_linked_libraries(${link} found)
-    endif()
-  endforeach()
-  set(${out} ${found} PARENT_SCOPE)
-endfunction()
-
 # The project libraries among `roots` and those they link, directly or not.
 function(reclip_libraries_with_their_links roots out)
-  set(libraries)
-  foreach(lib IN LISTS roots)
-    if(TARGET ${lib} AND NOT lib IN_LIST libraries)
-      list(APPEND libraries ${lib})
-      reclip_linked_libraries(${lib} libraries)
+  set(_libraries)
+  reclip_add_with_links("${roots}" _libraries)
+  set(${out} ${_libraries} PARENT_SCOPE)
+endfunction()
+
+# Adds to the list named `_found` each project library among `_candidates`
+# that it lacks, and then the ones that library links.
+function(reclip_add_with_links _candidates _found)
+  set(_all ${${_found}})
+  foreach(_lib IN LISTS _candidates)
+    if(_lib MATCHES "^reclip_" AND TARGET ${_lib} AND NOT _lib IN_LIST _all)
+      list(APPEND _all ${_lib})
+      get_target_property(_links ${_lib} INTERFACE_LINK_LIBRARIES)
+      if(_links)
+        reclip_add_with_links("${_links}" _all)
+      endif()
     endif()
   endforeach()
-  set(${out} ${libraries} PARENT_SCOPE)
+  set(${_found} ${_all} PARENT_SCOPE)
 endfunction()
 
 # reclip_test(<name> SOURCES ... LIBS ...): one test program, each case its own CTest test.
