@@ -12,16 +12,6 @@
 #include "platform/ui/Image.h"
 
 namespace render {
-namespace {
-
-// Cairo only reads a source surface, so wrapping the const pixels is safe.
-CairoSurfacePtr wrapped(const media::Image& pixels) {
-  return CairoSurfacePtr(cairo_image_surface_create_for_data(
-      const_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, pixels.width(),
-      pixels.height(), pixels.stride()));
-}
-
-}  // namespace
 
 CairoCanvas::CairoCanvas(cairo_t* cr, double pixelsPerPoint, ScaledImageCache* images)
     : cr_(cr), pixelsPerPoint_(pixelsPerPoint), images_(images) {}
@@ -210,6 +200,12 @@ void CairoCanvas::addRoundedRect(cairo_t* cr, ui::Rect rect, double radius) {
   cairo_arc(cr, x0 + r, y1 - r, r, kQuarter, 2 * kQuarter);
   cairo_arc(cr, x0 + r, y0 + r, r, 2 * kQuarter, 3 * kQuarter);
   cairo_close_path(cr);
+}
+
+CairoSurfacePtr CairoCanvas::wrapped(const media::Image& pixels) {
+  return CairoSurfacePtr(cairo_image_surface_create_for_data(
+      const_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, pixels.width(),
+      pixels.height(), pixels.stride()));
 }
 
 void CairoCanvas::setColor(ui::Color color) {

@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include "platform/render/CairoHandles.h"
 #include "platform/ui/Canvas.h"
 
 namespace media {
@@ -47,6 +48,9 @@ class CairoCanvas : public ui::Canvas {
   // Adds a rectangle with corners of `radius` (at most half the shorter side)
   // to the path.
   static void addRoundedRect(cairo_t* cr, ui::Rect rect, double radius);
+  // A source surface over `pixels`, which stay the caller's: Cairo only reads
+  // a source, so the const pixels are safe to wrap.
+  static CairoSurfacePtr wrapped(const media::Image& pixels);
 
  private:
   void setColor(ui::Color color);

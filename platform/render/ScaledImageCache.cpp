@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/media/Image.h"
+#include "platform/render/CairoCanvas.h"
 #include "platform/ui/Image.h"
 
 namespace render {
@@ -33,10 +34,7 @@ cairo_surface_t* ScaledImageCache::scaled(const ui::Image& image, double pixelsP
   std::shared_ptr<const media::Image> pixels = image.scaledPixels(pixelsPerPoint, width, height);
   if (!pixels)
     return nullptr;
-  // Cairo only reads a source surface, so wrapping the const pixels is safe.
-  CairoSurfacePtr surface(cairo_image_surface_create_for_data(
-      const_cast<unsigned char*>(pixels->data()), CAIRO_FORMAT_ARGB32, pixels->width(),
-      pixels->height(), pixels->stride()));
+  CairoSurfacePtr surface = CairoCanvas::wrapped(*pixels);
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
     return nullptr;
   recent_.push_front({std::move(source), &image, pixelsPerPoint, width, height, std::move(pixels),
