@@ -122,6 +122,14 @@ class MediaManagerTest : public testing::Test {
     }
   }
 
+  // A notification a download's thread posted may still be in its handler
+  // when the case ends; the handler holds the observer until it returns.
+  void TearDown() override {
+    std::weak_ptr<int> inHandler = observer_;
+    observer_.reset();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return inHandler.expired(); }));
+  }
+
   // A share link that redirects three times to the video's page, an index
   // answer naming `fileBody` as the file, and `infoAnswer` for the counts.
   void serveVideo(const std::string& fileBody, Answer infoAnswer) {
