@@ -180,6 +180,10 @@ void BackdropBlur::paint(cairo_t* cr) const {
   // The copy covers the view's pixels; the caller clips to the view.
   cairo_save(cr);
   cairo_identity_matrix(cr);
+  // An opaque copy replaces what lies under it either way; as a plain copy
+  // Pixman blits it instead of blending every pixel.
+  if (opaque_)
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_surface(cr, surface_.get(), deviceX_, deviceY_);
   cairo_rectangle(cr, deviceX_, deviceY_, cairo_image_surface_get_width(surface_.get()),
                   cairo_image_surface_get_height(surface_.get()));

@@ -127,17 +127,17 @@ void DamageTracker::collect(const ui::View& view, ui::Point offset, ui::Rect cli
     collect(*subview, inner, clip, alpha, roundClip, items);
 }
 
-DamageTracker::Places DamageTracker::placesOf(const Items& items) {
-  Places places;
-  places.reserve(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i)
-    places.emplace_back(items[i].first, i);
-  std::sort(places.begin(), places.end());
-  return places;
-}
-
-const DamageTracker::Item* DamageTracker::find(const Items& items, const Places& places,
-                                               const ui::View* view) {
+const DamageTracker::Item* DamageTracker::Frame::find(const ui::View* view,
+                                                      std::size_t hint) const {
+  if (hint < items.size() && items[hint].first == view)
+    return &items[hint].second;
+  if (places.size() != items.size()) {
+    places.clear();
+    places.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+      places.emplace_back(items[i].first, i);
+    std::sort(places.begin(), places.end());
+  }
   auto place = std::lower_bound(places.begin(), places.end(), std::make_pair(view, std::size_t{0}));
   if (place == places.end() || place->first != view)
     return nullptr;
@@ -147,15 +147,14 @@ const DamageTracker::Item* DamageTracker::find(const Items& items, const Places&
 DamageTracker::Damage DamageTracker::update(
     const ui::View& root, double pixelsPerPoint, int width, int height, bool whole,
     const std::function<bool(const ui::View&)>& hasBackdrop) {
-  Items items;
-  items.reserve(last_.size());
+  const Frame last = std::exchange(last_, Frame{});
+  Items& items = last_.items;
+  items.reserve(last.items.size());
   const ui::Rect target{0, 0, width / pixelsPerPoint, height / pixelsPerPoint};
   const ui::Point rootOrigin = root.presentationFrame().origin;
   collect(root, ui::Point{} - rootOrigin, target, 1, false, items);
 
   Damage damage;
-  const Items last = std::exchange(last_, items);
-  const Places lastPlaces = std::exchange(lastPlaces_, placesOf(last_));
   if (whole) {
     damage.rects.push_back({0, 0, width, height});
     for (const auto& [view, item] : items) {
@@ -168,7 +167,7 @@ DamageTracker::Damage DamageTracker::update(
   auto pixels = [&](ui::Rect rect) { return toPixels(rect, pixelsPerPoint, width, height); };
   std::vector<Change> changes;
   for (const auto& [view, item] : items) {
-    const Item* found = find(last, lastPlaces, view);
+    const Item* found = last.find(view, item.order);
     if (found == nullptr) {
       changes.push_back({pixels(item.rect), item.order, kNoOrder});
       continue;
@@ -189,8 +188,8 @@ DamageTracker::Damage DamageTracker::update(
     changes.push_back({pixels(item.rect), item.order, was.order});
     changes.push_back({pixels(was.rect), item.order, was.order});
   }
-  for (const auto& [view, was] : last) {
-    if (!wasDrawn(view))
+  for (const auto& [view, was] : last.items) {
+    if (last_.find(view, was.order) == nullptr)
       changes.push_back({pixels(was.rect), kNoOrder, was.order});
   }
 
@@ -203,7 +202,7 @@ DamageTracker::Damage DamageTracker::update(
       if (!item.backdrop || damage.staleBackdrops.contains(view))
         continue;
       const PixelRect area = pixels(item.backdropArea);
-      const Item* found = find(last, lastPlaces, view);
+      const Item* found = last.find(view, item.order);
       bool stale = found == nullptr || !hasBackdrop(*view) || found->stamp != item.stamp ||
                    found->backdropArea != item.backdropArea;
       for (std::size_t i = 0; !stale && i < changes.size(); ++i) {

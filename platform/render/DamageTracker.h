@@ -55,7 +55,7 @@ class DamageTracker {
   Damage update(const ui::View& root, double pixelsPerPoint, int width, int height, bool whole,
                 const std::function<bool(const ui::View&)>& hasBackdrop);
   // Whether the last frame noted drew `view`.
-  bool wasDrawn(const ui::View* view) const { return find(last_, lastPlaces_, view) != nullptr; }
+  bool wasDrawn(const ui::View* view) const { return last_.find(view, kNoHint) != nullptr; }
 
  private:
   struct Item {
@@ -72,18 +72,23 @@ class DamageTracker {
     bool opaqueBackground = false;
   };
   using Items = std::vector<std::pair<const ui::View*, Item>>;
-  // Where each view's item is in its items, sorted by view.
-  using Places = std::vector<std::pair<const ui::View*, std::size_t>>;
+  static constexpr std::size_t kNoHint = static_cast<std::size_t>(-1);
+
+  // One frame's items in drawing order: kept in vectors, as a map's nodes
+  // would cost an allocation for every view of every frame.
+  struct Frame {
+    Items items;
+    // Where each view's item is, sorted by view: made when first needed, as
+    // a tree that kept its order finds each view at the place hinted.
+    mutable std::vector<std::pair<const ui::View*, std::size_t>> places;
+
+    const Item* find(const ui::View* view, std::size_t hint) const;
+  };
 
   static void collect(const ui::View& view, ui::Point offset, ui::Rect clip, double alpha,
                       bool roundClip, Items& items);
-  static Places placesOf(const Items& items);
-  static const Item* find(const Items& items, const Places& places, const ui::View* view);
 
-  // The last frame's, in drawing order: kept in vectors, as a map's nodes
-  // would cost an allocation for every view of every frame.
-  Items last_;
-  Places lastPlaces_;
+  Frame last_;
 };
 
 }  // namespace render

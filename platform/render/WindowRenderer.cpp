@@ -147,6 +147,11 @@ void WindowRenderer::drawView(cairo_t* cr, const ui::View& view) {
   double alpha = view.presentationAlpha();
   if (alpha < DamageTracker::kInvisibleAlpha)
     return;
+  // Under an opaque view only what comes after it is drawn: a subtree
+  // before it, without it, draws nothing.
+  const bool covered = coveredUntil_ != nullptr && coveredUntil_ != &view;
+  if (covered && !coveredUntil_->isDescendant(view))
+    return;
   ui::Rect frame = view.presentationFrame();
   ui::Rect bounds = view.presentationBounds();
   ui::Rect local{{0, 0}, frame.size};
@@ -161,13 +166,6 @@ void WindowRenderer::drawView(cairo_t* cr, const ui::View& view) {
   cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
   const ui::Rect clip{x0, y0, x1 - x0, y1 - y0};
   if (isClippedAway(view, local, clip)) {
-    cairo_restore(cr);
-    return;
-  }
-  // Under an opaque view only what comes after it is drawn: a subtree
-  // before it, without it, draws nothing.
-  const bool covered = coveredUntil_ != nullptr && coveredUntil_ != &view;
-  if (covered && !coveredUntil_->isDescendant(view)) {
     cairo_restore(cr);
     return;
   }

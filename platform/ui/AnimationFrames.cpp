@@ -26,17 +26,17 @@ Box unite(Box a, Box b) {
 
 }  // namespace
 
-void AnimationFrames::Drawn::copyRow(int y, int x0, std::vector<std::uint32_t>& row) const {
-  std::fill(row.begin(), row.end(), 0);
+void AnimationFrames::Drawn::copyRow(int y, int x0, int count, std::uint32_t* row) const {
+  std::fill_n(row, count, 0);
   const int from = std::max(ink.x0, x0);
-  const int to = std::min(ink.x1, x0 + static_cast<int>(row.size()));
+  const int to = std::min(ink.x1, x0 + count);
   if (y < ink.y0 || y >= ink.y1 || from >= to)
     return;
   const auto inkWidth = static_cast<std::size_t>(ink.x1 - ink.x0);
   std::copy_n(
       pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y - ink.y0) * inkWidth +
                                                    static_cast<std::size_t>(from - ink.x0)),
-      to - from, row.begin() + (from - x0));
+      to - from, row + (from - x0));
 }
 
 AnimationFrames::AnimationFrames(Drawer drawer, std::size_t frameCount, int width, int height)
@@ -60,12 +60,12 @@ AnimationFrames::Box AnimationFrames::show(std::size_t frame) {
     return {};
   const Drawn* before = kept(shown_);
   const Drawn* after = kept(frame);
-  const bool first = !shown_;
-  shown_ = frame;
+  const std::optional<std::size_t> beforeFrame = std::exchange(shown_, frame);
+  const bool first = !beforeFrame;
   // Both kept: the image already shows the new frame wherever it differs
   // not from the old one.
   if (before != nullptr && after != nullptr) {
-    const Box changed = differing(*before, *after);
+    const Box changed = changedBetween(*beforeFrame, frame);
     paste(*after, changed);
     shownInk_ = after->ink;
     return changed;
@@ -93,8 +93,8 @@ AnimationFrames::Box AnimationFrames::differing(const Drawn& before, const Drawn
   is_.resize(width);
   Box changed;
   for (int y = both.y0; y < both.y1; ++y) {
-    before.copyRow(y, both.x0, was_);
-    after.copyRow(y, both.x0, is_);
+    before.copyRow(y, both.x0, static_cast<int>(width), was_.data());
+    after.copyRow(y, both.x0, static_cast<int>(width), is_.data());
     auto [wasFrom, isFrom] = std::mismatch(was_.begin(), was_.end(), is_.begin());
     if (wasFrom == was_.end())
       continue;
@@ -106,12 +106,20 @@ AnimationFrames::Box AnimationFrames::differing(const Drawn& before, const Drawn
   return changed;
 }
 
+AnimationFrames::Box AnimationFrames::changedBetween(std::size_t before, std::size_t frame) {
+  Drawn& after = *kept_[frame];
+  if (after.shownAfter != before) {
+    after.changedSince = differing(*kept_[before], after);
+    after.shownAfter = before;
+  }
+  return after.changedSince;
+}
+
 void AnimationFrames::paste(const Drawn& drawn, Box box) {
-  is_.resize(static_cast<std::size_t>(std::max(0, box.x1 - box.x0)));
   for (int y = box.y0; y < box.y1; ++y) {
-    drawn.copyRow(y, box.x0, is_);
-    std::memcpy(pixels_->data() + static_cast<std::ptrdiff_t>(y) * pixels_->stride() + box.x0 * 4,
-                is_.data(), is_.size() * 4);
+    auto* row = reinterpret_cast<std::uint32_t*>(pixels_->data() + static_cast<std::ptrdiff_t>(y) *
+                                                                       pixels_->stride());
+    drawn.copyRow(y, box.x0, box.x1 - box.x0, row + box.x0);
   }
 }
 
@@ -124,7 +132,9 @@ void AnimationFrames::draw(std::size_t frame) {
   const std::size_t bytes = shownInk_.isEmpty() ? 0 : inkWidth * inkHeight * 4;
   if (frame >= kept_.size() || keptBytes_ + bytes > kKeptBytes)
     return;
-  Drawn drawn{shownInk_, std::vector<std::uint32_t>(bytes / 4)};
+  Drawn drawn;
+  drawn.ink = shownInk_;
+  drawn.pixels.resize(bytes / 4);
   for (std::size_t row = 0; row < inkHeight; ++row) {
     std::memcpy(drawn.pixels.data() + row * inkWidth,
                 pixels_->data() + (shownInk_.y0 + row) * pixels_->stride() + shownInk_.x0 * 4,

@@ -53,12 +53,19 @@ class AnimationFrames {
   struct Drawn {
     Box ink;
     std::vector<std::uint32_t> pixels;  // the ink box's, row by row
+    // The pixels that differ from the frame shown before it last time: an
+    // animation shows its frames in the same order loop after loop.
+    std::optional<std::size_t> shownAfter;
+    Box changedSince;
 
-    // Row `y` of the frame from column `x0` on, as far as `row` reaches.
-    void copyRow(int y, int x0, std::vector<std::uint32_t>& row) const;
+    // Row `y` of the frame from column `x0` on, `count` pixels.
+    void copyRow(int y, int x0, int count, std::uint32_t* row) const;
   };
 
   Box differing(const Drawn& before, const Drawn& after);
+  // `differing` of two kept frames, remembered while `frame` keeps following
+  // the same one.
+  Box changedBetween(std::size_t before, std::size_t frame);
   // Writes `box` of `drawn` into the image.
   void paste(const Drawn& drawn, Box box);
 
@@ -75,7 +82,7 @@ class AnimationFrames {
   Box shownInk_;
   std::vector<std::optional<Drawn>> kept_;  // by frame number
   std::size_t keptBytes_ = 0;
-  // Rows being compared or pasted, kept for their memory.
+  // Rows being compared, kept for their memory.
   std::vector<std::uint32_t> was_;
   std::vector<std::uint32_t> is_;
 };
