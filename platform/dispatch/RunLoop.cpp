@@ -177,9 +177,14 @@ class RunLoop::Impl {
   }
 
   void insertTimer(const std::shared_ptr<TimerEntry>& entry, TimePoint due) {
-    entry->key = TimerKey{due, nextTimerOrder_++};
-    entry->scheduled = true;
-    timers_.emplace(entry->key, entry);
+    timers_.emplace(scheduledKey(*entry, due), entry);
+  }
+
+  // Marks `entry` scheduled at `due`, behind the timers already due then.
+  TimerKey scheduledKey(TimerEntry& entry, TimePoint due) {
+    entry.key = TimerKey{due, nextTimerOrder_++};
+    entry.scheduled = true;
+    return entry.key;
   }
 
   std::size_t runReadyBlocks() {
@@ -207,7 +212,9 @@ class RunLoop::Impl {
 
   std::size_t runDueTimers() {
     TimePoint now = Clock::current().now();
-    std::vector<std::pair<TimerKey, std::shared_ptr<TimerEntry>>> due;
+    // Kept for its memory: an animation has a timer due on every frame. A
+    // timer's block may turn the loop again, so a nested turn takes its own.
+    std::vector<std::pair<TimerKey, std::shared_ptr<TimerEntry>>> due = std::move(dueTimers_);
     {
       std::lock_guard guard(mutex_);
       for (auto it = timers_.begin(); it != timers_.end() && it->first.due <= now; ++it) {
@@ -223,6 +230,8 @@ class RunLoop::Impl {
       (*block)();
       ++ran;
     }
+    due.clear();
+    dueTimers_ = std::move(due);
     return ran;
   }
 
@@ -241,7 +250,9 @@ class RunLoop::Impl {
     TimePoint next = key.due + entry.interval;
     if (next <= now)
       next = now + entry.interval;
-    insertTimer(node.mapped(), next);
+    // The node goes back in under its new time, with no allocation.
+    node.key() = scheduledKey(entry, next);
+    timers_.insert(std::move(node));
     return entry.block;
   }
 
@@ -266,6 +277,7 @@ class RunLoop::Impl {
   std::mutex mutex_;
   std::deque<Block> blocks_;
   std::map<TimerKey, std::shared_ptr<TimerEntry>> timers_;
+  std::vector<std::pair<TimerKey, std::shared_ptr<TimerEntry>>> dueTimers_;
   std::uint64_t nextTimerOrder_ = 0;
   std::map<int, std::shared_ptr<Block>> observers_;
   int nextObserverId_ = 1;
