@@ -9,7 +9,7 @@ packages=(
   libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libssl-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libturbojpeg0-dev libpng-dev
   libcairo2-dev libpango1.0-dev librsvg2-dev
-  libsdl2-dev librlottie-dev libmpv-dev
+  libsdl2-dev libx11-dev librlottie-dev libmpv-dev
   fonts-lato fonts-manrope
   libcpp-httplib-dev openssl ca-certificates ffmpeg
   xvfb xdotool xclip x11-utils imagemagick

@@ -6,6 +6,7 @@
 
 #include "platform/desktop/SdlClipboard.h"
 #include "platform/desktop/SdlEventSource.h"
+#include "platform/desktop/X11Connection.h"
 #include "platform/dispatch/ConditionEventSource.h"
 #include "platform/foundation/Console.h"
 #include "platform/ui/Pasteboard.h"
@@ -47,8 +48,9 @@ Desktop::Desktop(std::unique_ptr<SdlVideo> video, std::unique_ptr<DesktopWindow>
 
 void Desktop::install() {
   dispatch::RunLoop& loop = dispatch::RunLoop::main();
-  loop.setEventSource(
-      std::make_shared<SdlEventSource>([this](const SDL_Event& event) { input_.handle(event); }));
+  loop.setEventSource(std::make_shared<SdlEventSource>(
+      [this](const SDL_Event& event) { input_.handle(event); },
+      X11Connection::of(SDL_GetWindowFromID(window_->windowID()))));
   turnObserver_ = loop.addTurnObserver([this] { redrawIfNeeded(); });
   ui::Pasteboard::general().setStore(std::make_shared<SdlClipboard>());
   SDL_StartTextInput();

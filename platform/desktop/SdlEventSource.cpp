@@ -1,9 +1,14 @@
 #include "platform/desktop/SdlEventSource.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cassert>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -20,11 +25,21 @@ bool hasOwnEventWait(const char* driver) {
 
 }  // namespace
 
-SdlEventSource::SdlEventSource(Handler handler)
+SdlEventSource::SdlEventSource(Handler handler, std::unique_ptr<X11Connection> connection)
     : handler_(std::move(handler)), wakeEventType_(SDL_RegisterEvents(1)) {
   assert(wakeEventType_ != static_cast<Uint32>(-1) && "SDL has no user event left for waking");
-  if (!hasOwnEventWait(SDL_GetCurrentVideoDriver()))
+  if (!hasOwnEventWait(SDL_GetCurrentVideoDriver())) {
     condition_ = std::make_unique<dispatch::ConditionEventSource>();
+    return;
+  }
+  // Without an eventfd, SDL's own wait serves as it does on other drivers.
+  if (connection && (wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) >= 0)
+    connection_ = std::move(connection);
+}
+
+SdlEventSource::~SdlEventSource() {
+  if (wakeFd_ >= 0)
+    close(wakeFd_);
 }
 
 int SdlEventSource::timeoutMilliseconds(const dispatch::TimePoint* deadline) {
@@ -46,10 +61,45 @@ void SdlEventSource::wait(const dispatch::TimePoint* deadline) {
     dispatchQueuedEvents();
     return;
   }
+  if (connection_) {
+    waitOnConnection(deadline);
+    return;
+  }
   SDL_Event event;
   if (SDL_WaitEventTimeout(&event, timeoutMilliseconds(deadline)) == 0)
     return;
   dispatchEvent(event);
+  dispatchQueuedEvents();
+}
+
+void SdlEventSource::waitOnConnection(const dispatch::TimePoint* deadline) {
+  // Events SDL or Xlib took in already (a present reads the server's
+  // replies, and events with them) leave nothing to wake the sleep.
+  const bool queued =
+      SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 ||
+      connection_->hasQueuedEvents();
+  if (!queued) {
+    connection_->flush();
+    pollfd fds[] = {{connection_->fd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    timespec timeout{};
+    if (deadline) {
+      const auto left =
+          std::max(*deadline - dispatch::Clock::current().now(), dispatch::Duration::zero());
+      const auto seconds = std::chrono::floor<std::chrono::seconds>(left);
+      timeout = {static_cast<time_t>(seconds.count()),
+                 static_cast<long>(std::chrono::nanoseconds(left - seconds).count())};
+    }
+    const int ready = ppoll(fds, 2, deadline ? &timeout : nullptr, nullptr);
+    if (fds[1].revents & POLLIN) {
+      std::uint64_t count = 0;
+      [[maybe_unused]] const ssize_t drained = read(wakeFd_, &count, sizeof count);
+      wakePending_ = false;
+    }
+    // Due time or another thread's work: no input to take. A signal goes on
+    // to SDL, which turns SIGINT and SIGTERM into a quit event.
+    if (ready >= 0 && !(fds[0].revents & (POLLIN | POLLERR | POLLHUP)))
+      return;
+  }
   dispatchQueuedEvents();
 }
 
@@ -70,6 +120,12 @@ void SdlEventSource::wake() {
     return;
   if (wakePending_.exchange(true))
     return;
+  if (connection_) {
+    const std::uint64_t one = 1;
+    if (write(wakeFd_, &one, sizeof one) != sizeof one)
+      wakePending_ = false;
+    return;
+  }
   SDL_Event event{};
   event.type = wakeEventType_;
   if (SDL_PushEvent(&event) != 1)

@@ -1,6 +1,8 @@
 // A small app for the real-window test: a text field and a button in a
 // desktop window. The button prints the field's text and the pasteboard's.
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "platform/desktop/Desktop.h"
 #include "platform/dispatch/Queue.h"
@@ -51,8 +53,15 @@ class ProbeDelegate : public ui::ApplicationDelegate {
     window_->setRootViewController(std::make_shared<ProbeScreen>());
     window_->makeKeyAndVisible();
     // Once the first frame is on screen.
-    dispatch::Queue::main().asyncAfter(dispatch::seconds(0.2),
-                                       [] { foundation::Console::log("ready"); });
+    dispatch::Queue::main().asyncAfter(dispatch::seconds(0.2), [] {
+      foundation::Console::log("ready");
+      // Work posted from another thread while the window sleeps with no
+      // timer due must end the sleep by itself.
+      dispatch::Queue::global().async([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        dispatch::Queue::main().async([] { foundation::Console::log("woken"); });
+      });
+    });
     return true;
   }
 

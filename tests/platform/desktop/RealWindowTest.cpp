@@ -69,6 +69,7 @@ TEST_F(RealWindowTest, ClicksKeysClipboardAndPixelsReachTheApp) {
   probe_ = Subprocess::start({RECLIP_DESKTOP_PROBE}, {}, dir_ / "probe-output");
   ASSERT_TRUE(probe_);
   ASSERT_TRUE(probePrinted("ready")) << probeOutput();
+  EXPECT_TRUE(probePrinted("woken")) << probeOutput();
   const auto found = testsupport::VirtualDisplay::findWindow("Reclip", dir_ / "tool-output");
   ASSERT_TRUE(found) << "no window titled Reclip";
   const std::string window = found->id;
