@@ -78,29 +78,29 @@ void SdlEventSource::waitOnConnection(const dispatch::TimePoint* deadline) {
   const bool queued =
       SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 ||
       connection_->hasQueuedEvents();
-  if (!queued) {
-    connection_->flush();
-    pollfd fds[] = {{connection_->fd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-    timespec timeout{};
-    if (deadline) {
-      const auto left =
-          std::max(*deadline - dispatch::Clock::current().now(), dispatch::Duration::zero());
-      const auto seconds = std::chrono::floor<std::chrono::seconds>(left);
-      timeout = {static_cast<time_t>(seconds.count()),
-                 static_cast<long>(std::chrono::nanoseconds(left - seconds).count())};
-    }
-    const int ready = ppoll(fds, 2, deadline ? &timeout : nullptr, nullptr);
-    if (fds[1].revents & POLLIN) {
-      std::uint64_t count = 0;
-      [[maybe_unused]] const ssize_t drained = read(wakeFd_, &count, sizeof count);
-      wakePending_ = false;
-    }
-    // Due time or another thread's work: no input to take. A signal goes on
-    // to SDL, which turns SIGINT and SIGTERM into a quit event.
-    if (ready >= 0 && !(fds[0].revents & (POLLIN | POLLERR | POLLHUP)))
-      return;
+  if (queued || sleepOnConnection(deadline))
+    dispatchQueuedEvents();
+}
+
+bool SdlEventSource::sleepOnConnection(const dispatch::TimePoint* deadline) {
+  connection_->flush();
+  pollfd fds[] = {{connection_->fd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+  timespec timeout{};
+  if (deadline) {
+    const auto left =
+        std::max(*deadline - dispatch::Clock::current().now(), dispatch::Duration::zero());
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(left);
+    timeout = {static_cast<time_t>(seconds.count()),
+               static_cast<long>(std::chrono::nanoseconds(left - seconds).count())};
   }
-  dispatchQueuedEvents();
+  const int ready = ppoll(fds, 2, deadline ? &timeout : nullptr, nullptr);
+  if (fds[1].revents & POLLIN) {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t drained = read(wakeFd_, &count, sizeof count);
+    wakePending_ = false;
+  }
+  // A signal goes on to SDL, which turns SIGINT and SIGTERM into a quit event.
+  return ready < 0 || (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0;
 }
 
 void SdlEventSource::dispatchQueuedEvents() {

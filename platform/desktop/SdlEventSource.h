@@ -35,8 +35,12 @@ class SdlEventSource final : public dispatch::RunLoop::EventSource {
  private:
   // Milliseconds until `deadline` on the run loop's clock, rounded up; -1 for none.
   static int timeoutMilliseconds(const dispatch::TimePoint* deadline);
-  // Sleeps on the X11 connection; SDL is pumped only for what came.
+  // Sleeps on the X11 connection unless events are in already; SDL is
+  // pumped only for what came.
   void waitOnConnection(const dispatch::TimePoint* deadline);
+  // Until `deadline`, a wake-up or word from the server; whether SDL has
+  // something to take.
+  bool sleepOnConnection(const dispatch::TimePoint* deadline);
   void dispatchEvent(const SDL_Event& event);
   void dispatchQueuedEvents();
 
