@@ -11,6 +11,7 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
 #include "platform/ui/VisualEffectView.h"
+#include "platform/ui/Window.h"
 
 namespace render {
 namespace {
@@ -76,14 +77,6 @@ bool meet(const PixelRect& a, const PixelRect& b) {
          b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
-// A part of the target that changed, and where in the drawing order the
-// view that changed it stands now and stood last frame.
-struct Change {
-  PixelRect rect;
-  std::size_t order = kNoOrder;
-  std::size_t lastOrder = kNoOrder;
-};
-
 }  // namespace
 
 void DamageTracker::collect(const ui::View& view, ui::Point offset, ui::Rect clip, double alpha,
@@ -144,29 +137,10 @@ const DamageTracker::Item* DamageTracker::Frame::find(const ui::View* view,
   return &items[place->second].second;
 }
 
-DamageTracker::Damage DamageTracker::update(
-    const ui::View& root, double pixelsPerPoint, int width, int height, bool whole,
-    const std::function<bool(const ui::View&)>& hasBackdrop) {
-  const Frame last = std::exchange(last_, Frame{});
-  Items& items = last_.items;
-  items.reserve(last.items.size());
-  const ui::Rect target{0, 0, width / pixelsPerPoint, height / pixelsPerPoint};
-  const ui::Point rootOrigin = root.presentationFrame().origin;
-  collect(root, ui::Point{} - rootOrigin, target, 1, false, items);
-
-  Damage damage;
-  if (whole) {
-    damage.rects.push_back({0, 0, width, height});
-    for (const auto& [view, item] : items) {
-      if (item.backdrop)
-        damage.staleBackdrops.insert(view);
-    }
-    return damage;
-  }
-
-  auto pixels = [&](ui::Rect rect) { return toPixels(rect, pixelsPerPoint, width, height); };
+std::vector<DamageTracker::Change> DamageTracker::compare(const Frame& last, const Frame& now,
+                                                          const ToPixels& pixels) {
   std::vector<Change> changes;
-  for (const auto& [view, item] : items) {
+  for (const auto& [view, item] : now.items) {
     const Item* found = last.find(view, item.order);
     if (found == nullptr) {
       changes.push_back({pixels(item.rect), item.order, kNoOrder});
@@ -189,9 +163,82 @@ DamageTracker::Damage DamageTracker::update(
     changes.push_back({pixels(was.rect), item.order, was.order});
   }
   for (const auto& [view, was] : last.items) {
-    if (last_.find(view, was.order) == nullptr)
+    if (now.find(view, was.order) == nullptr)
       changes.push_back({pixels(was.rect), kNoOrder, was.order});
   }
+  return changes;
+}
+
+std::optional<std::vector<DamageTracker::Change>> DamageTracker::partChanges(
+    const ui::Window& window, const ToPixels& pixels) {
+  const auto& parts = window.partChanges();
+  if (last_.items.empty() || notedAnimating_ || window.isAnimating() ||
+      window.wholeChangeStamp() != notedWholeChange_ || parts.size() < notedPartChanges_) {
+    return std::nullopt;
+  }
+  std::vector<std::pair<const ui::View*, Item*>> changed;
+  for (std::size_t i = notedPartChanges_; i < parts.size(); ++i) {
+    // A view not drawn shows no change; a backdrop's changes reach beyond it.
+    auto* item = const_cast<Item*>(last_.find(parts[i], kNoHint));
+    if (item != nullptr && item->backdrop)
+      return std::nullopt;
+    if (item != nullptr)
+      changed.emplace_back(parts[i], item);
+  }
+  std::vector<Change> changes;
+  for (auto& [view, item] : changed) {
+    const std::optional<ui::Rect> part = view->changedRectSince(item->stamp);
+    const ui::Point shift = item->origin - item->boundsOrigin;
+    changes.push_back(
+        {pixels(part ? part->offsetBy(shift.x, shift.y).intersection(item->rect) : item->rect),
+         item->order, item->order});
+    item->stamp = view->displayStamp();
+  }
+  return changes;
+}
+
+void DamageTracker::noteChanges(const ui::Window* window) {
+  notedAnimating_ = window == nullptr || window->isAnimating();
+  notedWholeChange_ = window ? window->wholeChangeStamp() : 0;
+  notedPartChanges_ = window ? window->partChanges().size() : 0;
+}
+
+DamageTracker::Damage DamageTracker::update(
+    const ui::View& root, double pixelsPerPoint, int width, int height, bool whole,
+    const std::function<bool(const ui::View&)>& hasBackdrop) {
+  const ToPixels pixels = [&](ui::Rect rect) {
+    return toPixels(rect, pixelsPerPoint, width, height);
+  };
+  const auto* window = dynamic_cast<const ui::Window*>(&root);
+  Damage damage;
+  Frame last;
+  std::vector<Change> changes;
+  // Most frames of an animation change only its own view: the others need
+  // no look.
+  auto parts = whole || window == nullptr ? std::nullopt : partChanges(*window, pixels);
+  if (parts) {
+    changes = std::move(*parts);
+  } else {
+    last = std::exchange(last_, Frame{});
+    last_.items.reserve(last.items.size());
+    const ui::Rect target{0, 0, width / pixelsPerPoint, height / pixelsPerPoint};
+    const ui::Point rootOrigin = root.presentationFrame().origin;
+    collect(root, ui::Point{} - rootOrigin, target, 1, false, last_.items);
+  }
+  noteChanges(window);
+  const Items& items = last_.items;
+  if (whole) {
+    damage.rects.push_back({0, 0, width, height});
+    for (const auto& [view, item] : items) {
+      if (item.backdrop)
+        damage.staleBackdrops.insert(view);
+    }
+    return damage;
+  }
+  if (!parts)
+    changes = compare(last, last_, pixels);
+  // With only parts changed, each view stands where it stood.
+  const Frame& before = parts ? last_ : last;
 
   // A backdrop is taken anew when the view is new or changed, or when what
   // is drawn before it changed under it; that damages all of it, which in
@@ -202,7 +249,7 @@ DamageTracker::Damage DamageTracker::update(
       if (!item.backdrop || damage.staleBackdrops.contains(view))
         continue;
       const PixelRect area = pixels(item.backdropArea);
-      const Item* found = last.find(view, item.order);
+      const Item* found = before.find(view, item.order);
       bool stale = found == nullptr || !hasBackdrop(*view) || found->stamp != item.stamp ||
                    found->backdropArea != item.backdropArea;
       for (std::size_t i = 0; !stale && i < changes.size(); ++i) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -11,7 +12,8 @@
 
 namespace ui {
 class View;
-}
+class Window;
+}  // namespace ui
 
 namespace render {
 
@@ -85,10 +87,30 @@ class DamageTracker {
     const Item* find(const ui::View* view, std::size_t hint) const;
   };
 
+  // A part of the target that changed, and where in the drawing order the
+  // view that changed it stands now and stood last frame.
+  struct Change {
+    PixelRect rect;
+    std::size_t order;
+    std::size_t lastOrder;
+  };
+  using ToPixels = std::function<PixelRect(ui::Rect)>;
+
   static void collect(const ui::View& view, ui::Point offset, ui::Rect clip, double alpha,
                       bool roundClip, Items& items);
+  // What changed from `last` to `now`, each view compared with itself.
+  static std::vector<Change> compare(const Frame& last, const Frame& now, const ToPixels& pixels);
+  // When only parts of views drawn in the last frame noted changed since, as
+  // `window` tells, their changes: the other views stand as they did. The
+  // views' stamps are noted then.
+  std::optional<std::vector<Change>> partChanges(const ui::Window& window, const ToPixels& pixels);
+  void noteChanges(const ui::Window* window);
 
   Frame last_;
+  // What the window's changes were when the last frame was noted.
+  std::uint64_t notedWholeChange_ = 0;
+  std::size_t notedPartChanges_ = 0;
+  bool notedAnimating_ = true;
 };
 
 }  // namespace render

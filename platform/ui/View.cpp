@@ -325,7 +325,7 @@ void View::setNeedsDisplay(Rect rect) {
     partChanges_.erase(partChanges_.begin());
   partChanges_.push_back({displayStamp_, rect});
   displayStamp_ = nextDisplayStamp();
-  markWindowNeedsDisplay();
+  markWindowNeedsDisplay(true);
 }
 
 std::optional<Rect> View::changedRectSince(std::uint64_t stamp) const {
@@ -340,12 +340,12 @@ std::optional<Rect> View::changedRectSince(std::uint64_t stamp) const {
   return std::nullopt;
 }
 
-void View::markWindowNeedsDisplay() const {
+void View::markWindowNeedsDisplay(bool inPart) const {
   const View* root = this;
   while (root->superview_)
     root = root->superview_;
   if (auto* window = dynamic_cast<const Window*>(root))
-    const_cast<Window*>(window)->needsDisplay_ = true;
+    const_cast<Window*>(window)->noteChange(inPart ? this : nullptr);
 }
 
 void View::setSubtreeNeedsDisplay() {

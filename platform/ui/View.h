@@ -152,8 +152,9 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   void notifyMovedToWindow();
   // A subtree moved in the drawing order: all of it is drawn anew.
   void setSubtreeNeedsDisplay();
-  // A frame is due, though this view's own drawing stays as it was.
-  void markWindowNeedsDisplay() const;
+  // A frame is due, though this view's own drawing stays as it was, or has
+  // changed only in part when `inPart`.
+  void markWindowNeedsDisplay(bool inPart = false) const;
 
   Point origin_;  // the frame's origin
   Size size_;

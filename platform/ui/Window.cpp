@@ -19,6 +19,11 @@ std::weak_ptr<Window>& keyWindowSlot() {
   return window;
 }
 
+std::uint64_t nextWholeChangeStamp() {
+  static std::uint64_t last = 0;
+  return ++last;
+}
+
 }  // namespace
 
 // The touch in progress: the view it went down on and the recognizers that
@@ -31,7 +36,7 @@ struct Window::TrackedTouch {
 
 Window::Window() : Window(Screen::main().bounds()) {}
 
-Window::Window(Rect frame) : View(frame) {}
+Window::Window(Rect frame) : View(frame), wholeChangeStamp_(nextWholeChangeStamp()) {}
 
 Window::~Window() = default;
 
@@ -81,6 +86,16 @@ std::shared_ptr<View> Window::firstResponder() const {
 void Window::setFirstResponder(const std::shared_ptr<View>& view) {
   firstResponder_ = view;
   markNeedsDisplay();
+}
+
+void Window::noteChange(const View* changedInPart) {
+  needsDisplay_ = true;
+  if (changedInPart && partChanges_.size() < kMostPartChanges) {
+    partChanges_.push_back(changedInPart);
+    return;
+  }
+  partChanges_.clear();
+  wholeChangeStamp_ = nextWholeChangeStamp();
 }
 
 bool Window::isAnimating() const {

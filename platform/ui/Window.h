@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Touch.h"
 #include "platform/ui/View.h"
@@ -50,6 +53,14 @@ class Window : public View {
   // Called as the desktop draws a frame of the window as it is now.
   void willDrawFrame();
 
+  // What changed in the window, for a renderer that draws only that. The
+  // stamp changes with every change but one to a part of a view's drawing,
+  // and differs between any two windows; the views that changed only in
+  // part since are listed in order, at most kMostPartChanges of them.
+  static constexpr std::size_t kMostPartChanges = 64;
+  std::uint64_t wholeChangeStamp() const { return wholeChangeStamp_; }
+  const std::vector<const View*>& partChanges() const { return partChanges_; }
+
   // A pointer event at a point in window coordinates. `began` hit-tests and
   // the view touched keeps the touch until it ends. While a screen is being
   // presented or dismissed, touches are ignored and one in progress is cancelled.
@@ -68,6 +79,9 @@ class Window : public View {
  private:
   friend class View;
 
+  // `changedInPart` is the view whose drawing changed only in part; null
+  // for any other change.
+  void noteChange(const View* changedInPart);
   void deliverTouch(TouchPhase phase, Point location);
   // Hit-testing uses the final frames, not what is drawn mid-transition.
   bool isInTransition() const;
@@ -76,6 +90,8 @@ class Window : public View {
   UserInterfaceStyle interfaceStyle_ = UserInterfaceStyle::unspecified;
   std::weak_ptr<View> firstResponder_;
   bool needsDisplay_ = true;
+  std::uint64_t wholeChangeStamp_;
+  std::vector<const View*> partChanges_;
   bool lastFrameWasAnimating_ = false;
   bool visible_ = false;
 

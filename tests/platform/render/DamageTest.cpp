@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dispatch/ManualClock.h"
+#include "platform/dispatch/Queue.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/ui/AnimationView.h"
 #include "platform/ui/BlurEffect.h"
@@ -252,6 +253,19 @@ TEST_F(DamageTest, DrawingWhatChangedLeavesWhatAFullRedrawDraws) {
            s.tiles->paint(1, time % 2 ? kRed : kGreen);
        },
        0.03},
+      {"a part of one view's drawing and another view moving",
+       [](Scene& s) {
+         s.tiles->paint(0, kGreen);
+         s.card->setFrame({150, 70, 45, 45});
+       },
+       0.15},
+      {"a part of a view's drawing under the blur, frames later",
+       [](Scene& s) {
+         s.tiles->setFrame({20.5, 270.25, 55, 14});
+         dispatch::Queue::main().asyncAfter(dispatch::seconds(0.1),
+                                            [&s] { s.tiles->paint(2, kGreen); });
+       },
+       1},
       // Past one loop, each frame is drawn from the one before it.
       {"an animation, frame by frame", [](Scene& s) { s.loading->play(); }, 0, 0.02, 100, 1.0 / 60},
   };
