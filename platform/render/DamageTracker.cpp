@@ -51,16 +51,6 @@ ui::Rect ownExtent(const ui::View& view, ui::Rect local, ui::Point boundsOrigin)
   return extent.insetBy(-DamageTracker::kInkMargin, -DamageTracker::kInkMargin);
 }
 
-PixelRect toPixels(ui::Rect rect, double scale, int width, int height) {
-  if (rect.isEmpty())
-    return {};
-  const int x0 = std::clamp(static_cast<int>(std::floor(rect.minX() * scale)), 0, width);
-  const int y0 = std::clamp(static_cast<int>(std::floor(rect.minY() * scale)), 0, height);
-  const int x1 = std::clamp(static_cast<int>(std::ceil(rect.maxX() * scale)), 0, width);
-  const int y1 = std::clamp(static_cast<int>(std::ceil(rect.maxY() * scale)), 0, height);
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
 // The pixels wholly inside `rect`.
 PixelRect innerPixels(ui::Rect rect, double scale) {
   if (rect.isEmpty())
@@ -118,6 +108,16 @@ void DamageTracker::collect(const ui::View& view, ui::Point offset, ui::Rect cli
   const ui::Point inner = origin - boundsOrigin;
   for (const auto& subview : view.subviews())
     collect(*subview, inner, clip, alpha, roundClip, items);
+}
+
+PixelRect DamageTracker::ToPixels::operator()(ui::Rect rect) const {
+  if (rect.isEmpty())
+    return {};
+  const int x0 = std::clamp(static_cast<int>(std::floor(rect.minX() * scale)), 0, width);
+  const int y0 = std::clamp(static_cast<int>(std::floor(rect.minY() * scale)), 0, height);
+  const int x1 = std::clamp(static_cast<int>(std::ceil(rect.maxX() * scale)), 0, width);
+  const int y1 = std::clamp(static_cast<int>(std::ceil(rect.maxY() * scale)), 0, height);
+  return {x0, y0, x1 - x0, y1 - y0};
 }
 
 const DamageTracker::Item* DamageTracker::Frame::find(const ui::View* view,
@@ -179,7 +179,7 @@ std::optional<std::vector<DamageTracker::Change>> DamageTracker::partChanges(
   std::vector<std::pair<const ui::View*, Item*>> changed;
   for (std::size_t i = notedPartChanges_; i < parts.size(); ++i) {
     // A view not drawn shows no change; a backdrop's changes reach beyond it.
-    auto* item = const_cast<Item*>(last_.find(parts[i], kNoHint));
+    Item* item = last_.find(parts[i], kNoHint);
     if (item != nullptr && item->backdrop)
       return std::nullopt;
     if (item != nullptr)
@@ -206,9 +206,7 @@ void DamageTracker::noteChanges(const ui::Window* window) {
 DamageTracker::Damage DamageTracker::update(
     const ui::View& root, double pixelsPerPoint, int width, int height, bool whole,
     const std::function<bool(const ui::View&)>& hasBackdrop) {
-  const ToPixels pixels = [&](ui::Rect rect) {
-    return toPixels(rect, pixelsPerPoint, width, height);
-  };
+  const ToPixels pixels{pixelsPerPoint, width, height};
   const auto* window = dynamic_cast<const ui::Window*>(&root);
   Damage damage;
   Frame last;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/render/PixelBuffer.h"
@@ -85,6 +86,9 @@ class DamageTracker {
     mutable std::vector<std::pair<const ui::View*, std::size_t>> places;
 
     const Item* find(const ui::View* view, std::size_t hint) const;
+    Item* find(const ui::View* view, std::size_t hint) {
+      return const_cast<Item*>(std::as_const(*this).find(view, hint));
+    }
   };
 
   // A part of the target that changed, and where in the drawing order the
@@ -94,7 +98,14 @@ class DamageTracker {
     std::size_t order;
     std::size_t lastOrder;
   };
-  using ToPixels = std::function<PixelRect(ui::Rect)>;
+  // The target's pixels a rectangle in points touches.
+  struct ToPixels {
+    double scale;
+    int width;
+    int height;
+
+    PixelRect operator()(ui::Rect rect) const;
+  };
 
   static void collect(const ui::View& view, ui::Point offset, ui::Rect clip, double alpha,
                       bool roundClip, Items& items);
