@@ -73,8 +73,10 @@ void SdlEventSource::wait(const dispatch::TimePoint* deadline) {
 }
 
 void SdlEventSource::waitOnConnection(const dispatch::TimePoint* deadline) {
-  // Events SDL or Xlib took in already (a present reads the server's
+  // Flushing reads what the server sent, so it comes first. Events SDL or
+  // Xlib took in already (as a present or a flush reads the server's
   // replies, and events with them) leave nothing to wake the sleep.
+  connection_->flush();
   const bool queued =
       SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 ||
       connection_->hasQueuedEvents();
@@ -83,7 +85,6 @@ void SdlEventSource::waitOnConnection(const dispatch::TimePoint* deadline) {
 }
 
 bool SdlEventSource::sleepOnConnection(const dispatch::TimePoint* deadline) {
-  connection_->flush();
   pollfd fds[] = {{connection_->fd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
   timespec timeout{};
   if (deadline) {

@@ -22,7 +22,7 @@ class X11Connection {
   // leave nothing to read on the connection.
   bool hasQueuedEvents() const;
   // Sends the requests Xlib still buffers, so the server acts on them while
-  // the process sleeps.
+  // the process sleeps; reads, and queues, what the server has sent.
   void flush() const;
 
  private:

@@ -1,0 +1,108 @@
+// The window's event wait on a real X server (Xvfb).
+#include "platform/desktop/SdlEventSource.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/desktop/SdlVideo.h"
+#include "platform/desktop/X11Connection.h"
+#include "platform/dispatch/Clock.h"
+#include "tests/support/Patience.h"
+#include "tests/support/Subprocess.h"
+#include "tests/support/VirtualDisplay.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace {
+
+class SdlEventSourceTest : public testing::Test {
+ protected:
+  void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+    // What SDL's X11 driver keeps to SDL_Quit shows as leaks nobody can name.
+    __lsan_disable();
+#endif
+    display_ = testsupport::VirtualDisplay::start();
+    if (!display_)
+      GTEST_SKIP() << "Xvfb could not start a display; the test needs it";
+    display_->showAppsHere();
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    auto video = desktop::SdlVideo::start();
+    ASSERT_TRUE(video) << video.error().localizedDescription;
+    video_ = std::move(*video);
+    window_ = SDL_CreateWindow("Reclip", 0, 0, 200, 200, SDL_WINDOW_SHOWN);
+    ASSERT_NE(window_, nullptr) << SDL_GetError();
+    ASSERT_TRUE(waitForExposure());
+  }
+
+  void TearDown() override {
+    if (window_ != nullptr)
+      SDL_DestroyWindow(window_);
+    video_.reset();
+    unsetenv("SDL_VIDEODRIVER");
+    display_.reset();
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
+  }
+
+  bool waitForExposure() {
+    const auto end = std::chrono::steady_clock::now() + testsupport::kPatience;
+    SDL_Event event;
+    while (std::chrono::steady_clock::now() < end) {
+      if (SDL_WaitEventTimeout(&event, 100) && event.type == SDL_WINDOWEVENT &&
+          event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  std::optional<testsupport::VirtualDisplay> display_;
+  std::unique_ptr<desktop::SdlVideo> video_;
+  SDL_Window* window_ = nullptr;
+};
+
+// Input already on the connection when the wait begins is taken at once,
+// also when the wait's own flush is what reads it off the connection:
+// nothing would be left there to end the sleep.
+TEST_F(SdlEventSourceTest, InputSentBeforeTheWaitEndsItAtOnce) {
+  auto connection = desktop::X11Connection::of(window_);
+  ASSERT_TRUE(connection);
+  const int fd = connection->fd();
+  bool moved = false;
+  desktop::SdlEventSource source(
+      [&](const SDL_Event& event) { moved = moved || event.type == SDL_MOUSEMOTION; },
+      desktop::X11Connection::of(window_));
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+
+  const std::filesystem::path scratch =
+      std::filesystem::temp_directory_path() / ("reclip-xdotool-" + std::to_string(getpid()));
+  const auto found = testsupport::VirtualDisplay::findWindow("Reclip", scratch);
+  ASSERT_TRUE(found) << "no window titled Reclip";
+  ASSERT_TRUE(
+      testsupport::runToEnd({"xdotool", "mousemove", "--window", found->id, "50", "60"}, scratch));
+  std::filesystem::remove(scratch);
+  pollfd readable{fd, POLLIN, 0};
+  ASSERT_EQ(poll(&readable, 1,
+                 static_cast<int>(std::chrono::milliseconds(testsupport::kPatience).count())),
+            1);
+  ASSERT_FALSE(connection->hasQueuedEvents()) << "the motion is to be on the connection, unread";
+
+  const dispatch::TimePoint deadline = dispatch::Clock::current().now() + testsupport::kPatience;
+  source.wait(&deadline);
+  EXPECT_TRUE(moved);
+}
+
+}  // namespace
