@@ -18,6 +18,9 @@ namespace {
 
 // Without input, only a quit signal comes to SDL's queue; it is seen this soon.
 constexpr dispatch::Duration kQueueLookInterval = dispatch::seconds(0.1);
+// How soon a signal that came between two sleeps on the X11 connection is
+// seen while the sleeps are short.
+constexpr std::chrono::milliseconds kSignalLookInterval{250};
 
 bool hasOwnEventWait(const char* driver) {
   return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
@@ -73,6 +76,15 @@ void SdlEventSource::wait(const dispatch::TimePoint* deadline) {
 }
 
 void SdlEventSource::waitOnConnection(const dispatch::TimePoint* deadline) {
+  // SDL turns a SIGINT or SIGTERM that came while the loop was busy into a
+  // quit event only when it pumps: it pumps before a sleep without end, and
+  // a few times a second while frames keep the sleeps short.
+  const auto now = std::chrono::steady_clock::now();
+  if (!deadline || now - lastPump_ >= kSignalLookInterval) {
+    lastPump_ = now;
+    if (dispatchQueuedEvents() > 0)
+      return;
+  }
   // Flushing reads what the server sent, so it comes first. Events SDL or
   // Xlib took in already (as a present or a flush reads the server's
   // replies, and events with them) leave nothing to wake the sleep.
@@ -104,10 +116,12 @@ bool SdlEventSource::sleepOnConnection(const dispatch::TimePoint* deadline) {
   return ready < 0 || (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0;
 }
 
-void SdlEventSource::dispatchQueuedEvents() {
+int SdlEventSource::dispatchQueuedEvents() {
   SDL_Event event;
-  while (SDL_PollEvent(&event))
+  int count = 0;
+  for (; SDL_PollEvent(&event); ++count)
     dispatchEvent(event);
+  return count;
 }
 
 void SdlEventSource::wake() {

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -42,13 +43,15 @@ class SdlEventSource final : public dispatch::RunLoop::EventSource {
   // something to take.
   bool sleepOnConnection(const dispatch::TimePoint* deadline);
   void dispatchEvent(const SDL_Event& event);
-  void dispatchQueuedEvents();
+  // How many there were.
+  int dispatchQueuedEvents();
 
   Handler handler_;
   // Set for a driver without an event wait of its own.
   std::unique_ptr<dispatch::ConditionEventSource> condition_;
   std::unique_ptr<X11Connection> connection_;
   int wakeFd_ = -1;  // an eventfd, with `connection_`
+  std::chrono::steady_clock::time_point lastPump_;
   Uint32 wakeEventType_;
   // One wake-up on its way is enough; more would only be drained.
   std::atomic<bool> wakePending_ = false;

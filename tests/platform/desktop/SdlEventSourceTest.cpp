@@ -4,13 +4,16 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/desktop/SdlVideo.h"
 #include "platform/desktop/X11Connection.h"
@@ -103,6 +106,42 @@ TEST_F(SdlEventSourceTest, InputSentBeforeTheWaitEndsItAtOnce) {
   const dispatch::TimePoint deadline = dispatch::Clock::current().now() + testsupport::kPatience;
   source.wait(&deadline);
   EXPECT_TRUE(moved);
+}
+
+// SDL makes SIGTERM a quit event when it pumps. One that comes while the
+// loop is busy (not in the wait a signal would end) is seen by the next
+// sleep without end, and within a few of the short sleeps of frames.
+TEST_F(SdlEventSourceTest, ASignalThatCameBetweenWaitsEndsTheNextOnes) {
+  for (const bool frames : {false, true}) {
+    SCOPED_TRACE(frames ? "short sleeps" : "a sleep without end");
+    bool quit = false;
+    desktop::SdlEventSource source(
+        [&](const SDL_Event& event) { quit = quit || event.type == SDL_QUIT; },
+        desktop::X11Connection::of(window_));
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    // A first short sleep, as an animation's frames begin.
+    const dispatch::TimePoint soon = dispatch::Clock::current().now() + dispatch::seconds(0.001);
+    source.wait(&soon);
+    ASSERT_EQ(raise(SIGTERM), 0);
+    // Past the patience, a wake-up ends a sleep that did not see the signal.
+    std::atomic<bool> done = false;
+    std::thread watchdog([&] {
+      const auto end = std::chrono::steady_clock::now() + testsupport::kPatience;
+      while (!done && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      done = true;
+      source.wake();
+    });
+    while (!quit && !done) {
+      const dispatch::TimePoint deadline =
+          dispatch::Clock::current().now() + dispatch::seconds(1.0 / 60);
+      source.wait(frames ? &deadline : nullptr);
+    }
+    done = true;
+    watchdog.join();
+    EXPECT_TRUE(quit);
+  }
 }
 
 }  // namespace
