@@ -11,9 +11,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/desktop/SdlVideo.h"
 #include "platform/desktop/X11Connection.h"
@@ -71,6 +73,15 @@ class SdlEventSourceTest : public testing::Test {
     return false;
   }
 
+  // An event source for the window, with the events that came before it dropped.
+  std::unique_ptr<desktop::SdlEventSource> freshSource(desktop::SdlEventSource::Handler handler) {
+    auto source = std::make_unique<desktop::SdlEventSource>(std::move(handler),
+                                                            desktop::X11Connection::of(window_));
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    return source;
+  }
+
   std::optional<testsupport::VirtualDisplay> display_;
   std::unique_ptr<desktop::SdlVideo> video_;
   SDL_Window* window_ = nullptr;
@@ -84,11 +95,8 @@ TEST_F(SdlEventSourceTest, InputSentBeforeTheWaitEndsItAtOnce) {
   ASSERT_TRUE(connection);
   const int fd = connection->fd();
   bool moved = false;
-  desktop::SdlEventSource source(
-      [&](const SDL_Event& event) { moved = moved || event.type == SDL_MOUSEMOTION; },
-      desktop::X11Connection::of(window_));
-  SDL_PumpEvents();
-  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  auto source =
+      freshSource([&](const SDL_Event& event) { moved = moved || event.type == SDL_MOUSEMOTION; });
 
   const std::filesystem::path scratch =
       std::filesystem::temp_directory_path() / ("reclip-xdotool-" + std::to_string(getpid()));
@@ -104,7 +112,7 @@ TEST_F(SdlEventSourceTest, InputSentBeforeTheWaitEndsItAtOnce) {
   ASSERT_FALSE(connection->hasQueuedEvents()) << "the motion is to be on the connection, unread";
 
   const dispatch::TimePoint deadline = dispatch::Clock::current().now() + testsupport::kPatience;
-  source.wait(&deadline);
+  source->wait(&deadline);
   EXPECT_TRUE(moved);
 }
 
@@ -115,14 +123,11 @@ TEST_F(SdlEventSourceTest, ASignalThatCameBetweenWaitsEndsTheNextOnes) {
   for (const bool frames : {false, true}) {
     SCOPED_TRACE(frames ? "short sleeps" : "a sleep without end");
     bool quit = false;
-    desktop::SdlEventSource source(
-        [&](const SDL_Event& event) { quit = quit || event.type == SDL_QUIT; },
-        desktop::X11Connection::of(window_));
-    SDL_PumpEvents();
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    auto source =
+        freshSource([&](const SDL_Event& event) { quit = quit || event.type == SDL_QUIT; });
     // A first short sleep, as an animation's frames begin.
     const dispatch::TimePoint soon = dispatch::Clock::current().now() + dispatch::seconds(0.001);
-    source.wait(&soon);
+    source->wait(&soon);
     ASSERT_EQ(raise(SIGTERM), 0);
     // Past the patience, a wake-up ends a sleep that did not see the signal.
     std::atomic<bool> done = false;
@@ -131,12 +136,12 @@ TEST_F(SdlEventSourceTest, ASignalThatCameBetweenWaitsEndsTheNextOnes) {
       while (!done && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       done = true;
-      source.wake();
+      source->wake();
     });
     while (!quit && !done) {
       const dispatch::TimePoint deadline =
           dispatch::Clock::current().now() + dispatch::seconds(1.0 / 60);
-      source.wait(frames ? &deadline : nullptr);
+      source->wait(frames ? &deadline : nullptr);
     }
     done = true;
     watchdog.join();
