@@ -188,18 +188,14 @@ class RunLoop::Impl {
   }
 
   std::size_t runReadyBlocks() {
-    {
-      // Most turns of an animating window run no block; an empty deque
-      // still allocates.
-      std::lock_guard guard(mutex_);
-      if (blocks_.empty())
-        return 0;
-    }
+    std::unique_lock guard(mutex_);
+    // Most turns of an animating window run no block, and even an empty
+    // deque allocates: it is made only when there is work to take.
+    if (blocks_.empty())
+      return 0;
     std::deque<Block> ready;
-    {
-      std::lock_guard guard(mutex_);
-      ready.swap(blocks_);
-    }
+    ready.swap(blocks_);
+    guard.unlock();
     // Blocks posted from here on wait for the next turn.
     std::size_t ran = 0;
     for (Block& block : ready) {

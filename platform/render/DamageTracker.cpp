@@ -171,7 +171,7 @@ std::vector<DamageTracker::Change> DamageTracker::compare(const Frame& last, con
 
 std::optional<std::vector<DamageTracker::Change>> DamageTracker::partChanges(
     const ui::Window& window, const ToPixels& pixels) {
-  const auto& parts = window.partChanges();
+  const auto& parts = window.partlyChangedViews();
   if (last_.items.empty() || notedAnimating_ || window.isAnimating() ||
       window.wholeChangeStamp() != notedWholeChange_ || parts.size() < notedPartChanges_) {
     return std::nullopt;
@@ -200,7 +200,7 @@ std::optional<std::vector<DamageTracker::Change>> DamageTracker::partChanges(
 void DamageTracker::noteChanges(const ui::Window* window) {
   notedAnimating_ = window == nullptr || window->isAnimating();
   notedWholeChange_ = window ? window->wholeChangeStamp() : 0;
-  notedPartChanges_ = window ? window->partChanges().size() : 0;
+  notedPartChanges_ = window ? window->partlyChangedViews().size() : 0;
 }
 
 DamageTracker::Damage DamageTracker::update(

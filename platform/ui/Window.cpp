@@ -90,11 +90,11 @@ void Window::setFirstResponder(const std::shared_ptr<View>& view) {
 
 void Window::noteChange(const View* changedInPart) {
   needsDisplay_ = true;
-  if (changedInPart && partChanges_.size() < kMostPartChanges) {
-    partChanges_.push_back(changedInPart);
+  if (changedInPart && partlyChanged_.size() < kMostPartChanges) {
+    partlyChanged_.push_back(changedInPart);
     return;
   }
-  partChanges_.clear();
+  partlyChanged_.clear();
   wholeChangeStamp_ = nextWholeChangeStamp();
 }
 

@@ -59,7 +59,7 @@ class Window : public View {
   // part since are listed in order, at most kMostPartChanges of them.
   static constexpr std::size_t kMostPartChanges = 64;
   std::uint64_t wholeChangeStamp() const { return wholeChangeStamp_; }
-  const std::vector<const View*>& partChanges() const { return partChanges_; }
+  const std::vector<const View*>& partlyChangedViews() const { return partlyChanged_; }
 
   // A pointer event at a point in window coordinates. `began` hit-tests and
   // the view touched keeps the touch until it ends. While a screen is being
@@ -91,7 +91,7 @@ class Window : public View {
   std::weak_ptr<View> firstResponder_;
   bool needsDisplay_ = true;
   std::uint64_t wholeChangeStamp_;
-  std::vector<const View*> partChanges_;
+  std::vector<const View*> partlyChanged_;
   bool lastFrameWasAnimating_ = false;
   bool visible_ = false;
 
